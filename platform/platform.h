@@ -1,0 +1,236 @@
+// Everything the program asks of the system, declared once.
+//
+// The program (src/) includes this header and nothing system-specific. Two folders
+// implement it: windows/ on the Win32 API and unix/ on a stand-in of our own (a
+// registry store in SQLite, Windows paths mapped onto a folder, FLTK windows).
+//
+// Texts are UTF-16 inside the program. The functions named like their Win32
+// counterparts (RegOpenKeyA, SHBrowseForFolderA, ...) take ANSI texts, as the
+// system does; the program converts with ToAnsi/FromAnsi at that boundary.
+//
+// On Windows, include this header before <windows.h>: a few names below are
+// macros there.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Provided by the program: the start-up routine that the platform runs first.
+namespace Module1 {
+void Main();
+}
+
+namespace sys {
+
+// ---------------------------------------------------------------------------
+// Errors. A service that cannot do its job throws Error; what nobody catches
+// reaches ReportUnhandledError, which shows the message and ends the program.
+class Error {
+public:
+    Error(std::int32_t number, std::u16string message)
+        : number_(number), message_(std::move(message)) {}
+    std::int32_t Number() const { return number_; }
+    const std::u16string& Message() const { return message_; }
+
+private:
+    std::int32_t number_;
+    std::u16string message_;
+};
+
+// Error numbers the program raises or tests for.
+inline constexpr std::int32_t errOverflow = 6;
+inline constexpr std::int32_t errFileNotFound = 53;
+inline constexpr std::int32_t errPermissionDenied = 70;
+inline constexpr std::int32_t errPathNotFound = 76;
+inline constexpr std::int32_t errCantCreateObject = 429;
+inline constexpr std::int32_t errNoSuchMethod = 438;
+
+// Shows the error's message in a message box and ends the program at once.
+[[noreturn]] void ReportUnhandledError(const std::u16string& message);
+
+// ---------------------------------------------------------------------------
+// Text at the system boundary: the system's ANSI code page. A character the code
+// page cannot hold becomes "?".
+std::string ToAnsi(std::u16string_view text);
+std::u16string FromAnsi(std::string_view ansi);
+
+// The system's own wording of a status code that a system function returned
+// (a Win32 error code), without a closing line break.
+std::u16string StatusText(std::int32_t status);
+
+// Status codes the program and the stand-in name.
+inline constexpr std::int32_t statusFileNotFound = 2;     // ERROR_FILE_NOT_FOUND
+inline constexpr std::int32_t statusAccessDenied = 5;     // ERROR_ACCESS_DENIED
+inline constexpr std::int32_t statusInvalidHandle = 6;    // ERROR_INVALID_HANDLE
+inline constexpr std::int32_t statusDiskFull = 112;       // ERROR_DISK_FULL
+inline constexpr std::int32_t statusMoreData = 234;       // ERROR_MORE_DATA
+
+// ---------------------------------------------------------------------------
+// Start-up and the running program.
+//
+// The platform's entry point runs Module1's Main first, before any window
+// exists, then handles events until no window is loaded.
+
+// The arguments part of the command line as one text; empty when there is none.
+std::u16string CommandLineText();
+// The folder of the running executable, without a closing backslash.
+std::u16string ProgramFolder();
+// The full path of the running executable file.
+std::u16string ProgramPath();
+
+// Starts the program that the command names, with the window style (2: minimized
+// and activated), and returns at once without waiting. Throws Error when the
+// program cannot be started.
+void StartProcess(const std::u16string& command, int windowStyle);
+
+// Afterwards the destination holds the source's contents. Throws Error on failure.
+void FileCopy(const std::u16string& source, const std::u16string& destination);
+
+// A modal message box with one OK button and no icon; returns when closed. With
+// an empty title it is captioned with the application title, "velqor".
+void MsgBox(const std::u16string& text, int style = 0, const std::u16string& title = u"");
+
+// ---------------------------------------------------------------------------
+// Automation objects, created by ProgID and called by method name.
+class Object {
+public:
+    virtual ~Object() = default;
+    // Calls a method with one text argument passed by reference. The result is
+    // the method's Boolean result, or nothing when it returned a null value.
+    // Throws Error when the object has no such method.
+    virtual std::optional<bool> Invoke(const std::u16string& method, std::u16string& argument) = 0;
+};
+
+// Throws Error (errCantCreateObject) when no class is registered under the ProgID.
+std::unique_ptr<Object> CreateObject(const std::u16string& progId);
+
+// ---------------------------------------------------------------------------
+// Registry functions, ANSI forms, Win32 meanings and status codes.
+using HKey = std::uintptr_t;
+inline constexpr HKey HKEY_CLASSES_ROOT = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000000u)));
+
+inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_DWORD = 4;
+
+std::int32_t RegOpenKeyA(HKey key, const char* subKey, HKey* result);
+std::int32_t RegCreateKeyA(HKey key, const char* subKey, HKey* result);
+std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* reserved,
+                              std::uint32_t* type, unsigned char* data, std::uint32_t* size);
+std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t reserved,
+                            std::uint32_t type, const unsigned char* data, std::uint32_t size);
+std::int32_t RegCloseKey(HKey key);
+
+// ---------------------------------------------------------------------------
+// Shell functions for the folder picker and for opening a web address.
+using Hwnd = std::uintptr_t;
+using ItemList = std::uintptr_t;  // an item identifier list, 0 for none
+
+using BrowseCallback = std::int32_t (*)(Hwnd dialog, std::uint32_t message, std::intptr_t lParam,
+                                        std::intptr_t lpData);
+
+// The BROWSEINFOA record, field for field.
+struct BrowseInfo {
+    Hwnd hwndOwner = 0;
+    ItemList pidlRoot = 0;
+    char* pszDisplayName = nullptr;
+    const char* lpszTitle = nullptr;
+    std::uint32_t ulFlags = 0;
+    BrowseCallback lpfn = nullptr;
+    std::intptr_t lParam = 0;
+    std::int32_t iImage = 0;
+};
+
+inline constexpr std::uint32_t BIF_RETURNONLYFSDIRS = 1;
+inline constexpr std::uint32_t BIF_DONTGOBELOWDOMAIN = 2;
+inline constexpr std::uint32_t BIF_STATUSTEXT = 4;
+inline constexpr std::uint32_t BFFM_INITIALIZED = 1;
+inline constexpr std::uint32_t BFFM_SELCHANGED = 2;
+inline constexpr std::uint32_t BFFM_SETSTATUSTEXTA = 1124;
+inline constexpr std::uint32_t BFFM_SETSELECTIONA = 1126;
+inline constexpr std::size_t maxPath = 260;  // MAX_PATH
+
+ItemList SHBrowseForFolderA(BrowseInfo* info);
+std::int32_t SHGetPathFromIDListA(ItemList items, char* path);
+std::intptr_t SendMessageA(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+char* lstrcatA(char* destination, const char* source);
+std::intptr_t ShellExecuteA(Hwnd owner, const char* operation, const char* file, const char* parameters,
+                            const char* directory, int showCommand);
+
+// ---------------------------------------------------------------------------
+// Windows, described as data and built by the platform. Places and sizes are in
+// twips, 15 to a pixel at 96 dots per inch.
+
+enum class ControlKind { Frame, TextBox, Button, Label };
+
+// 0x00BBGGRR, or 0x80000000 + a system colour index; colorDefault keeps the
+// platform's colour for the kind of control.
+inline constexpr std::uint32_t colorDefault = 0xFFFFFFFFu;
+
+struct Font {
+    const char* face = nullptr;  // nullptr: the window's default font
+    double points = 0;
+    int weight = 400;
+    int charset = 0;
+};
+
+struct ControlLayout {
+    ControlKind kind;
+    const char* name;
+    const char* container;  // the frame that holds it, or nullptr for the window
+    int left, top, width, height;
+    const char16_t* caption;  // the caption or the text at start
+    int tabIndex;
+    std::uint32_t foreColor = colorDefault;
+    bool transparent = false;  // labels: the window's background shows through
+    Font font = {};
+};
+
+enum class Asset { None, Icon, Background };
+
+struct FormLayout {
+    const char16_t* caption;
+    int clientWidth, clientHeight;
+    Asset icon;
+    Asset picture;                        // drawn at its own size from the top-left corner
+    std::vector<ControlLayout> controls;  // in creation order
+};
+
+// A top-level window. The program derives its windows from it and handles their
+// events; the platform builds the controls from the layout.
+class Form {
+public:
+    explicit Form(const FormLayout& layout);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // Loads the window when it is not loaded (the controls are built from the
+    // layout and Load runs), then shows it modeless with no owner. Showing an
+    // open window brings it to the front.
+    void Show();
+    bool Loaded() const;
+
+    // The text of a text box or the caption of any other control. Touching a
+    // control of a window that is not loaded loads it, as Show does, unshown.
+    std::u16string Text(std::string_view control);
+    void SetText(std::string_view control, const std::u16string& text);
+
+    Hwnd Handle();
+
+    // Events, called by the platform on the user-interface thread.
+    virtual void Load() {}
+    virtual void Click(std::string_view control) { (void)control; }
+
+    struct Peer;  // the platform's widgets
+
+private:
+    const FormLayout& layout_;
+    std::unique_ptr<Peer> peer_;
+    void EnsureLoaded();
+};
+
+}  // namespace sys

@@ -1,0 +1,13 @@
+// The report of unhandled errors: the message, then the end of the program.
+#include <cstdlib>
+
+#include "platform.h"
+
+namespace sys {
+
+void ReportUnhandledError(const std::u16string& message) {
+    MsgBox(message);
+    std::exit(1);
+}
+
+}  // namespace sys

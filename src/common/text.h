@@ -1,0 +1,20 @@
+// Small text operations on UTF-16 strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Replaces every occurrence of `find`, scanning once from the left; an
+// occurrence that only forms after a replacement stays.
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view with);
+
+// Removes the blanks (U+0020 only) at both ends.
+std::u16string TrimBlanks(std::u16string_view text);
+
+// UTF-8 for messages and tests; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+
+}  // namespace text

@@ -1,0 +1,25 @@
+#include "patch/registrations.h"
+
+// Each text is written exactly as it stands: the shell matches key names
+// without regard to case, so "shell" and "Shell" reach the same key.
+std::vector<RegistryWrite> unrealRegistration(const std::u16string& utFolder) {
+    return {
+        {u"unreal", u"", u"URL:Unreal Tournament Protocol"},
+        {u"unreal", u"URL Protocol", u""},
+        {u"unreal\\shell", u"", u"open"},
+        {u"unreal\\DefaultIcon", u"", utFolder + u"\\help\\Unreal.ico"},
+        {u"unreal\\Shell\\open", u"", u"&Play this UT level"},
+        {u"unreal\\Shell\\open\\command", u"", utFolder + u"\\System\\unrealtournament.exe \"%1\""},
+    };
+}
+
+std::vector<RegistryWrite> ut2k3Registration(const std::u16string& ut2003Folder) {
+    return {
+        {u"ut2k3", u"", u"URL:Unreal Tournament 2003 Protocol"},
+        {u"ut2k3", u"URL Protocol", u""},
+        {u"ut2k3\\DefaultIcon", u"", ut2003Folder + u"\\help\\Unreal.ico"},
+        {u"ut2k3\\Shell", u"", u"Open"},
+        {u"ut2k3\\Shell\\open", u"", u"&Play this UT2003 level"},
+        {u"ut2k3\\Shell\\open\\command", u"", ut2003Folder + u"\\system\\velqor.exe \"%1\""},
+    };
+}

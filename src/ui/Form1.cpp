@@ -1,0 +1,26 @@
+#include "ui/Form1.h"
+
+#include "ui/Form2.h"
+#include "ui/Module2.h"
+
+Form1::Form1() : sys::Form(Form1Layout()) {}
+
+void Form1::Load() { checkStatus(); }
+
+void Form1::Click(std::string_view control) {
+    if (control == "make") {
+        RunPatch(Text("pathut"), Text("pathut2k3"));
+    } else if (control == "info") {
+        TheForm2().Show();
+    } else if (control == "pathutgo") {
+        pickFolderInto("pathut");
+    } else if (control == "pathut2k3go") {
+        pickFolderInto("pathut2k3");
+    }
+}
+
+void Form1::pickFolderInto(std::string_view box) {
+    std::u16string folder = Module2::BrowseForFolder(*this, u"Select A Destination Folder", Text(box));
+    if (folder.size() == 0) return;  // cancelled
+    SetText(box, folder);
+}

@@ -1,0 +1,29 @@
+// The main window: the two game folders, the two status lines, "Info" and
+// "!!! Patch !!!".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/types.h"
+#include "platform.h"
+
+const sys::FormLayout& Form1Layout();
+
+class Form1 : public sys::Form {
+public:
+    Form1();
+
+    void Load() override;
+    void Click(std::string_view control) override;
+
+    // True when a file (not a folder) exists at the path.
+    Boolean FileExists(const std::u16string& path);
+    // Reads both scheme commands back and rewrites the status lines.
+    void checkStatus();
+    // Registers both schemes, installs the handler copy and reports.
+    void RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder);
+
+private:
+    void pickFolderInto(std::string_view box);
+};
