@@ -1,0 +1,52 @@
+// A recording fake of the five registry functions: an in-memory registry that
+// logs every call, with failures on demand.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace fake {
+
+struct RegistryCall {
+    std::string function;  // "open", "create", "query", "set", "close"
+    std::string key;       // the key path of the call or of the handle
+    std::string value;     // the value name (query, set)
+    std::uint32_t type;    // set: the type written
+    std::string data;      // set: the bytes written; query: the bytes returned
+    sys::HKey handle;      // open/create: the handle set; others: the handle given
+    std::int32_t status;
+};
+
+struct StoredValue {
+    std::uint32_t type;
+    std::string data;
+};
+
+class Registry {
+public:
+    std::vector<RegistryCall> calls;
+    // Stored values by key path and value name, both in upper case.
+    std::map<std::string, std::map<std::string, StoredValue>> keys;
+    // Statuses to return instead of success, by upper-case key path.
+    std::map<std::string, std::int32_t> failCreate, failSet;
+
+    void Reset();
+    void Put(const std::string& key, const std::string& value, std::uint32_t type, const std::string& data);
+    bool Has(const std::string& key) const;
+    const StoredValue* Get(const std::string& key, const std::string& value) const;
+    std::vector<RegistryCall> CallsOf(const std::string& function) const;
+
+    // Internals of the fake functions.
+    std::map<sys::HKey, std::string> handles;
+    sys::HKey nextHandle = 0x100;
+};
+
+Registry& registry();
+
+std::string Upper(std::string text);
+
+}  // namespace fake

@@ -1,0 +1,60 @@
+#include "platform.h"
+#include <windows.h>
+
+#include <string>
+
+#include "support/test_files.h"
+
+namespace testfiles {
+
+namespace {
+std::string Ansi(const std::u16string& path) { return sys::ToAnsi(path); }
+}  // namespace
+
+std::u16string FreshFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static unsigned counter = 0;
+    std::string folder = std::string(temp) + "velqor-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++counter);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return sys::FromAnsi(folder);
+}
+
+void WriteFile(const std::u16string& path, const std::string& contents) {
+    HANDLE file = CreateFileA(Ansi(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void MakeFolder(const std::u16string& path) {
+    std::string ansi = Ansi(path);
+    for (std::size_t at = ansi.find('\\', 3);; at = ansi.find('\\', at + 1)) {
+        CreateDirectoryA(ansi.substr(0, at).c_str(), nullptr);
+        if (at == std::string::npos) break;
+    }
+}
+
+bool IsFile(const std::u16string& path) {
+    DWORD attributes = GetFileAttributesA(Ansi(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ReadFile(const std::u16string& path) {
+    HANDLE file = CreateFileA(Ansi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::string contents;
+    char buffer[65536];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) contents.append(buffer, read);
+    CloseHandle(file);
+    return contents;
+}
+
+void MakeGame(const std::u16string& folder, const std::u16string& exe) {
+    MakeFolder(folder + u"\\system");
+    WriteFile(folder + u"\\system\\" + exe, "game");
+}
+
+}  // namespace testfiles
