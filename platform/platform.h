@@ -189,7 +189,7 @@ struct ControlLayout {
     Font font = {};
 };
 
-enum class Asset { None, Icon, Background };
+enum class Asset { NoAsset, Icon, Background };  // not "None": a macro of X11
 
 struct FormLayout {
     const char16_t* caption;

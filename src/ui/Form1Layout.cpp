@@ -9,7 +9,7 @@ const sys::FormLayout& Form1Layout() {
         4680,
         3345,
         sys::Asset::Icon,
-        sys::Asset::None,
+        sys::Asset::NoAsset,
         {
             {ControlKind::Button, "info", nullptr, 120, 2880, 1215, 375, u"Info", 7},
             {ControlKind::Button, "make", nullptr, 3240, 2880, 1215, 375, u"!!! Patch !!!", 2},
