@@ -73,7 +73,11 @@ std::string ToAnsi(std::u16string_view text) {
     if (IsAscii(text.data(), text.size())) return std::string(text.begin(), text.end());
     thread_local iconv_t cd = Converter("CP1252", "UTF-16LE");
     return Convert<std::string>(cd, text, [](std::string& out, const char* src, std::size_t left) {
-        out += '?';
+        // The five code points that stand for Windows-1252's undefined bytes
+        // go back to those bytes; anything else it cannot hold is "?".
+        char16_t c = static_cast<unsigned char>(src[0]) | static_cast<unsigned char>(src[1]) << 8;
+        bool undefinedByte = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        out += undefinedByte ? static_cast<char>(c) : '?';
         return Utf16CharBytes(src, left);
     });
 }

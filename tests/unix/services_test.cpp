@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform.h"
+#include "support/test_files.h"
+#include "unix.h"
+
+namespace {
+
+std::string Host(const std::u16string& path) { return unixsys::HostPath(sys::ToAnsi(path)); }
+
+// A program that writes its argument count, each argument and the window
+// style to a log, one per line.
+class StartProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = testfiles::FreshFolder() + u"\\Game Folder";
+        testfiles::MakeFolder(folder);
+        log = Host(folder) + "/log";
+        std::ofstream(Host(folder + u"\\Game.exe"))
+            << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$VELQOR_WINDOW_STYLE\"; } > '"
+            << log << ".tmp' && mv '" << log << ".tmp' '" << log << "'\n";
+        chmod(Host(folder + u"\\Game.exe").c_str(), 0755);
+    }
+    std::string Log() {
+        for (int i = 0; i < 200 && access(log.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::u16string folder;
+    std::string log;
+};
+
+}  // namespace
+
+// The rest after the first blank reaches the program whole, as its one argument.
+TEST_F(StartProcess, OneCommandLineText) {
+    struct Case {
+        std::u16string tail;
+        std::string log;
+    } cases[] = {
+        {u" 127.0.0.1:7777", "1\n[127.0.0.1:7777]\n2\n"},
+        {u" a  \"b c\" -d", "1\n[a  \"b c\" -d]\n2\n"},
+        {u" ", "1\n[]\n2\n"},
+        {u"", "0\n2\n"},
+    };
+    for (const Case& c : cases) {
+        unlink(log.c_str());
+        // The folder holds a blank, so the program is quoted.
+        sys::StartProcess(u"\"" + folder + u"\\game.EXE\"" + c.tail, 2);
+        EXPECT_EQ(Log(), c.log) << testing::PrintToString(c.tail);
+    }
+}
+
+TEST_F(StartProcess, UnquotedProgramEndsAtTheFirstBlank) {
+    testfiles::MakeFolder(u"c:\\g");
+    std::ofstream(Host(u"c:\\g\\UT2003.exe")) << "#!/bin/sh\necho \"$1\" > '" << log << "'\n";
+    chmod(Host(u"c:\\g\\UT2003.exe").c_str(), 0755);
+    sys::StartProcess(u"c:\\g\\UT2003.exe 127.0.0.1:7777 x", 2);
+    EXPECT_EQ(Log(), "127.0.0.1:7777 x\n");
+}
+
+TEST_F(StartProcess, MissingProgramRaisesAClearError) {
+    const std::u16string commands[] = {u"c:\\nowhere\\UT2003.exe 127.0.0.1", u"", u"\"c:\\no where\\x.exe\" a",
+                                       u"c:\\"};
+    for (const auto& command : commands) {
+        try {
+            sys::StartProcess(command, 2);
+            ADD_FAILURE() << "started " << testing::PrintToString(command);
+        } catch (const sys::Error& error) {
+            EXPECT_EQ(error.Number(), sys::errFileNotFound);
+            EXPECT_EQ(error.Message().rfind(u"File not found: ", 0), 0u);
+        }
+    }
+}
+
+TEST(CommandLineText, ArgumentsJoinedByBlanks) {
+    char program[] = "velqor", a[] = "ut2k3://x/", b[] = "more";
+    char* none[] = {program, nullptr};
+    char* two[] = {program, a, b, nullptr};
+    unixsys::SetArguments(1, none);
+    EXPECT_EQ(sys::CommandLineText(), u"");
+    unixsys::SetArguments(3, two);
+    EXPECT_EQ(sys::CommandLineText(), u"ut2k3://x/ more");
+}
+
+TEST(ProgramPath, TheRunningExecutableInWindowsTerms) {
+    std::u16string path = sys::ProgramPath();
+    EXPECT_EQ(path.rfind(u"z:\\", 0), 0u);
+    EXPECT_EQ(sys::ProgramFolder() + u"\\" + path.substr(path.rfind(u'\\') + 1), path);
+    EXPECT_NE(sys::ProgramFolder().back(), u'\\');
+}
+
+TEST(FileCopy, CopiesContentsAndMode) {
+    std::u16string folder = testfiles::FreshFolder();
+    testfiles::WriteFile(folder + u"\\a.exe", std::string(200000, 'x') + "end");
+    chmod(Host(folder + u"\\a.exe").c_str(), 0750);
+    testfiles::WriteFile(folder + u"\\B.EXE", "old");
+    sys::FileCopy(folder + u"\\a.exe", folder + u"\\b.exe");  // replaces B.EXE: names match in any case
+    EXPECT_EQ(testfiles::ReadFile(folder + u"\\B.EXE"), std::string(200000, 'x') + "end");
+    struct stat st;
+    ASSERT_EQ(stat(Host(folder + u"\\B.EXE").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+}
+
+// Failures raise errors that say what failed, and leave nothing half-written.
+TEST(FileCopy, FailuresAreErrors) {
+    std::u16string folder = testfiles::FreshFolder();
+    testfiles::WriteFile(folder + u"\\a.exe", "program");
+    testfiles::MakeFolder(folder + u"\\taken.exe");
+    struct Case {
+        std::u16string from, to;
+        std::int32_t number;
+    } cases[] = {
+        {folder + u"\\missing.exe", folder + u"\\b.exe", sys::errFileNotFound},
+        {folder, folder + u"\\b.exe", sys::errFileNotFound},
+        {folder + u"\\a.exe", folder + u"\\no\\such\\folder\\b.exe", sys::errPathNotFound},
+        {folder + u"\\a.exe", folder + u"\\taken.exe", 75},
+    };
+    for (const Case& c : cases) {
+        try {
+            sys::FileCopy(c.from, c.to);
+            ADD_FAILURE() << "copied to " << testing::PrintToString(c.to);
+        } catch (const sys::Error& error) {
+            EXPECT_EQ(error.Number(), c.number) << testing::PrintToString(error.Message());
+        }
+    }
+    EXPECT_FALSE(testfiles::IsFile(folder + u"\\taken.exe.velqor-copy"));
+    EXPECT_FALSE(testfiles::IsFile(folder + u"\\b.exe"));
+}
+
+TEST(FileSystemObject, FileExists) {
+    std::u16string folder = testfiles::FreshFolder();
+    testfiles::MakeGame(folder + u"\\ut2003", u"UT2003.exe");
+    std::unique_ptr<sys::Object> fso = sys::CreateObject(u"scripting.filesystemobject");
+    struct Case {
+        std::u16string path;
+        bool exists;
+    } cases[] = {
+        {folder + u"\\ut2003\\system\\UT2003.exe", true},
+        {folder + u"\\UT2003\\SYSTEM\\ut2003.exe", true},
+        {folder + u"\\ut2003\\\\system\\ut2003.exe", true},
+        {folder + u"/ut2003/system/ut2003.exe", true},
+        {folder + u"\\ut2003\\system", false},
+        {folder + u"\\ut2003\\system\\", false},
+        {folder + u"\\ut2003\\system\\velqor.exe", false},
+        {u"", false},
+        {u"q:\\nothing", false},
+    };
+    for (Case c : cases) EXPECT_EQ(fso->Invoke(u"FileExists", c.path), c.exists) << testing::PrintToString(c.path);
+}
+
+TEST(FileSystemObject, UnknownClassOrMethodIsAnError) {
+    try {
+        sys::CreateObject(u"Scripting.Dictionary");
+        ADD_FAILURE();
+    } catch (const sys::Error& error) {
+        EXPECT_EQ(error.Number(), sys::errCantCreateObject);
+    }
+    std::u16string path = u"c:\\";
+    try {
+        sys::CreateObject(u"Scripting.FileSystemObject")->Invoke(u"FolderExists", path);
+        ADD_FAILURE();
+    } catch (const sys::Error& error) {
+        EXPECT_EQ(error.Number(), sys::errNoSuchMethod);
+    }
+}
