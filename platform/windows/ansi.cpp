@@ -1,0 +1,29 @@
+// Text at the system boundary: the system's ANSI code page (CP_ACP).
+#include "win.h"
+
+namespace sys {
+
+std::string ToAnsi(std::u16string_view text) {
+    if (text.empty()) return {};
+    const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
+    int length = static_cast<int>(text.size());
+    // UTF-8 as the ANSI code page takes no default character; it holds every
+    // character anyway.
+    bool utf8 = GetACP() == CP_UTF8;
+    const char* fallback = utf8 ? nullptr : "?";
+    int size = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, fallback, nullptr);
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, length, ansi.data(), size, fallback, nullptr);
+    return ansi;
+}
+
+std::u16string FromAnsi(std::string_view ansi) {
+    if (ansi.empty()) return {};
+    int length = static_cast<int>(ansi.size());
+    int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
+    std::u16string text(static_cast<std::size_t>(size), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, reinterpret_cast<wchar_t*>(text.data()), size);
+    return text;
+}
+
+}  // namespace sys

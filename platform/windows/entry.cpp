@@ -1,0 +1,20 @@
+// The entry point: Main first, then window messages until no window is loaded.
+#include "win.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // OLE for the picture loader, the shell's folder dialog and COM objects.
+    OleInitialize(nullptr);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    try {
+        Module1::Main();
+    } catch (...) {
+        winsys::ReportCurrentException();
+    }
+    if (winsys::LoadedForms() > 0) winsys::RunMessageLoop();
+    OleUninitialize();
+    return 0;
+}

@@ -1,0 +1,12 @@
+// The program's message box: modal to the whole program.
+#include "win.h"
+
+namespace sys {
+
+void MsgBox(const std::u16string& text, int style, const std::u16string& title) {
+    // Windows captions a box without a title "Error": pass the program's.
+    std::string caption = title.empty() ? std::string("velqor") : ToAnsi(title);
+    MessageBoxA(nullptr, ToAnsi(text).c_str(), caption.c_str(), static_cast<UINT>(style) | MB_TASKMODAL);
+}
+
+}  // namespace sys

@@ -1,0 +1,24 @@
+// The system's own wording of a Win32 status code.
+#include <cstdio>
+
+#include "win.h"
+
+namespace sys {
+
+std::u16string StatusText(std::int32_t status) {
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(status), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    if (length == 0 || buffer == nullptr) {
+        char number[32];
+        std::snprintf(number, sizeof number, "Error %ld", static_cast<long>(status));
+        return FromAnsi(number);
+    }
+    std::string text(buffer, length);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return FromAnsi(text);
+}
+
+}  // namespace sys
