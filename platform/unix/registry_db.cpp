@@ -1,0 +1,261 @@
+#include "registry_db.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace unixsys {
+
+namespace {
+
+// Roots get parent 0, a real value, so that UNIQUE(parent, folded) holds for
+// them too (NULL parents would escape it).
+const char* const schema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+  id INTEGER PRIMARY KEY,
+  parent INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  UNIQUE(parent, folded));
+CREATE TABLE IF NOT EXISTS vals(
+  key INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, folded)) WITHOUT ROWID;
+INSERT OR IGNORE INTO keys VALUES
+  (1, 0, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),
+  (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),
+  (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE'),
+  (4, 0, 'HKEY_USERS', 'HKEY_USERS');
+PRAGMA user_version = 1;
+)sql";
+
+constexpr int schemaVersion = 1;
+constexpr int busyMilliseconds = 10000;
+
+constexpr std::int32_t statusFileNotFound = 2;
+constexpr std::int32_t statusAccessDenied = 5;
+constexpr std::int32_t statusDiskFull = 112;
+constexpr std::int32_t statusBadDb = 1009;
+constexpr std::int32_t statusIoFailed = 1016;
+
+std::int32_t StatusOf(int rc, int systemErrno) {
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return 0;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return statusAccessDenied;
+    case SQLITE_FULL:
+        return statusDiskFull;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return statusBadDb;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS) return statusAccessDenied;
+        if (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG) return statusDiskFull;
+        return statusIoFailed;
+    default:
+        return statusIoFailed;
+    }
+}
+
+// Resets a cached statement however the call leaves, so that it holds no
+// read lock between calls.
+class Reset {
+public:
+    explicit Reset(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Reset(const Reset&) = delete;
+    Reset& operator=(const Reset&) = delete;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+std::int32_t RegistryDb::Status(int rc) const {
+    // A store SQLite could open only for reading, in WAL mode and without the
+    // shared-memory file, cannot be opened at all: that is a denied write
+    // (the errno of the failed open is often gone by now).
+    if ((rc & 0xff) == SQLITE_CANTOPEN && sqlite3_db_readonly(db_, "main") == 1) return statusAccessDenied;
+    return StatusOf(rc, sqlite3_system_errno(db_));
+}
+
+std::int32_t RegistryDb::Open(const std::string& path, std::unique_ptr<RegistryDb>& out) {
+    out.reset();
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::int32_t status = handle ? StatusOf(rc, sqlite3_system_errno(handle)) : statusIoFailed;
+        sqlite3_close(handle);
+        return status;
+    }
+    std::unique_ptr<RegistryDb> db(new RegistryDb(handle));
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, busyMilliseconds);
+    // A store that cannot be written stays readable: the journal mode is only
+    // a wish there, and a failure to set it shows at the first write.
+    db->Exec("PRAGMA journal_mode = WAL");
+    db->Exec("PRAGMA synchronous = NORMAL");
+    if (std::int32_t status = db->EnsureSchema()) return status;
+    if (std::int32_t status = db->Prepare()) return status;
+    out = std::move(db);
+    return 0;
+}
+
+RegistryDb::~RegistryDb() {
+    for (sqlite3_stmt* stmt : {begin_, beginWrite_, commit_, rollback_, findKey_, insertKey_, getValue_, setValue_})
+        sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+std::int32_t RegistryDb::Exec(const char* sql) { return Status(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+
+std::int32_t RegistryDb::EnsureSchema() {
+    auto version = [this](int& value) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) value = sqlite3_column_int(stmt, 0);
+        std::int32_t status = Status(rc);
+        sqlite3_finalize(stmt);
+        return status;
+    };
+    int current = 0;
+    if (std::int32_t status = version(current)) return status;
+    if (current == schemaVersion) return 0;
+    if (current != 0) return statusBadDb;  // a store this program does not know
+    // Another process may be creating it at the same moment: check again
+    // inside the write transaction.
+    if (std::int32_t status = Exec("BEGIN IMMEDIATE")) return status;
+    std::int32_t status = version(current);
+    if (status == 0 && current == 0) status = Exec(schema);
+    if (status == 0) status = Exec("COMMIT");
+    if (status != 0) Exec("ROLLBACK");
+    return status;
+}
+
+std::int32_t RegistryDb::Prepare() {
+    struct {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    } const statements[] = {
+        {&begin_, "BEGIN"},
+        {&beginWrite_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
+        {&findKey_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"},
+        {&insertKey_, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)"},
+        {&getValue_, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2"},
+        {&setValue_,
+         "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+         "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data"},
+    };
+    for (const auto& s : statements) {
+        int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+        if (rc != SQLITE_OK) return Status(rc);
+    }
+    return 0;
+}
+
+std::int32_t RegistryDb::Lookup(std::int64_t parent, const std::string& folded, std::int64_t& id) {
+    Reset reset(findKey_);
+    sqlite3_bind_int64(findKey_, 1, parent);
+    BindText(findKey_, 2, folded);
+    int rc = sqlite3_step(findKey_);
+    if (rc == SQLITE_ROW) {
+        id = sqlite3_column_int64(findKey_, 0);
+        return 0;
+    }
+    return rc == SQLITE_DONE ? statusFileNotFound : Status(rc);
+}
+
+std::int32_t RegistryDb::Walk(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id) {
+    sqlite3_stmt* begin = create ? beginWrite_ : begin_;
+    std::int32_t status;
+    {
+        Reset reset(begin);
+        status = Status(sqlite3_step(begin));
+    }
+    if (status != 0) return status;
+    std::int64_t at = parent;
+    for (const RegName& name : path) {
+        status = Lookup(at, name.folded, at);
+        if (status == statusFileNotFound && create) {
+            Reset reset(insertKey_);
+            sqlite3_bind_int64(insertKey_, 1, at);
+            BindText(insertKey_, 2, name.stored);
+            BindText(insertKey_, 3, name.folded);
+            status = Status(sqlite3_step(insertKey_));
+            if (status == 0) at = sqlite3_last_insert_rowid(db_);
+        }
+        if (status != 0) break;
+    }
+    if (status == 0) {
+        Reset reset(commit_);
+        status = Status(sqlite3_step(commit_));
+    }
+    if (status != 0 && !sqlite3_get_autocommit(db_)) {
+        Reset reset(rollback_);
+        sqlite3_step(rollback_);
+    }
+    if (status == 0) id = at;
+    return status;
+}
+
+std::int32_t RegistryDb::FindKey(std::int64_t parent, const std::vector<RegName>& path, std::int64_t& id) {
+    return Walk(parent, path, false, id);
+}
+
+std::int32_t RegistryDb::CreateKey(std::int64_t parent, const std::vector<RegName>& path, std::int64_t& id) {
+    // An existing key needs no write lock, and opens in a store that cannot
+    // be written; the write transaction walks the path anew.
+    std::int32_t status = Walk(parent, path, false, id);
+    return status == statusFileNotFound ? Walk(parent, path, true, id) : status;
+}
+
+std::int32_t RegistryDb::GetValue(std::int64_t key, const std::string& foldedName, RegData& data) {
+    Reset reset(getValue_);
+    sqlite3_bind_int64(getValue_, 1, key);
+    BindText(getValue_, 2, foldedName);
+    int rc = sqlite3_step(getValue_);
+    if (rc == SQLITE_DONE) return statusFileNotFound;
+    if (rc != SQLITE_ROW) return Status(rc);
+    data.type = static_cast<std::uint32_t>(sqlite3_column_int64(getValue_, 0));
+    const void* bytes = sqlite3_column_blob(getValue_, 1);
+    const int size = sqlite3_column_bytes(getValue_, 1);
+    data.bytes.assign(bytes ? static_cast<const char*>(bytes) : "", static_cast<std::size_t>(size));
+    return 0;
+}
+
+std::int32_t RegistryDb::SetValue(std::int64_t key, const RegName& name, std::uint32_t type, const void* data,
+                                  std::uint32_t size) {
+    // One statement, so one transaction; it takes the write lock at its start.
+    Reset reset(setValue_);
+    sqlite3_bind_int64(setValue_, 1, key);
+    BindText(setValue_, 2, name.stored);
+    BindText(setValue_, 3, name.folded);
+    sqlite3_bind_int64(setValue_, 4, type);
+    // A null pointer would bind NULL, not an empty blob.
+    sqlite3_bind_blob64(setValue_, 5, size ? data : "", size, SQLITE_STATIC);
+    return Status(sqlite3_step(setValue_));
+}
+
+}  // namespace unixsys

@@ -1,0 +1,73 @@
+// The registry store's file: keys and values in SQLite, one transaction per
+// call. Knows nothing of handles or ANSI; registry_store.cpp does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace unixsys {
+
+// A name as stored (case kept, UTF-8) and as matched (case folded, UTF-8).
+struct RegName {
+    std::string stored;
+    std::string folded;
+};
+
+struct RegData {
+    std::uint32_t type = 0;
+    std::string bytes;
+};
+
+// Key ids of the predefined roots; their rows exist in every store.
+inline constexpr std::int64_t classesRootId = 1;
+inline constexpr std::int64_t currentUserId = 2;
+inline constexpr std::int64_t localMachineId = 3;
+inline constexpr std::int64_t usersId = 4;
+
+// Every member returns a Win32 status: 0, or 2 when a key or value is missing,
+// or the mapping of the SQLite failure (5, 112, 1009, 1016).
+class RegistryDb {
+public:
+    // Opens (creating when missing) the store at `path`; on failure `db` is
+    // left null and the status says why.
+    static std::int32_t Open(const std::string& path, std::unique_ptr<RegistryDb>& db);
+    ~RegistryDb();
+    RegistryDb(const RegistryDb&) = delete;
+    RegistryDb& operator=(const RegistryDb&) = delete;
+
+    // The id of the key at `path` below `parent`, 2 when a key is missing.
+    std::int32_t FindKey(std::int64_t parent, const std::vector<RegName>& path, std::int64_t& id);
+    // The same, creating the missing keys in one write transaction.
+    std::int32_t CreateKey(std::int64_t parent, const std::vector<RegName>& path, std::int64_t& id);
+
+    std::int32_t GetValue(std::int64_t key, const std::string& foldedName, RegData& data);
+    // Replaces the value's type and data; a new value keeps `name` as given.
+    std::int32_t SetValue(std::int64_t key, const RegName& name, std::uint32_t type, const void* data,
+                          std::uint32_t size);
+
+private:
+    explicit RegistryDb(sqlite3* db) : db_(db) {}
+    std::int32_t Prepare();
+    std::int32_t EnsureSchema();
+    std::int32_t Exec(const char* sql);
+    std::int32_t Status(int rc) const;
+    std::int32_t Lookup(std::int64_t parent, const std::string& folded, std::int64_t& id);
+    std::int32_t Walk(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id);
+
+    sqlite3* db_;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* beginWrite_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* findKey_ = nullptr;
+    sqlite3_stmt* insertKey_ = nullptr;
+    sqlite3_stmt* getValue_ = nullptr;
+    sqlite3_stmt* setValue_ = nullptr;
+};
+
+}  // namespace unixsys

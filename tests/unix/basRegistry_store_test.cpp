@@ -1,0 +1,123 @@
+// basRegistry against the real store: what it writes reads back, and the
+// stored forms it must cope with that it never writes itself.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/text.h"
+#include "common/types.h"
+#include "platform.h"
+#include "registry/basRegistry.h"
+#include "temp_root.h"
+
+namespace {
+
+using basRegistry::KeyExists;
+using basRegistry::QueryValue;
+using basRegistry::SetValue;
+using sys::HKEY_CLASSES_ROOT;
+
+void SetRaw(const char* path, const char* name, std::uint32_t type, const std::string& bytes) {
+    sys::HKey key = 0;
+    ASSERT_EQ(sys::RegCreateKeyA(HKEY_CLASSES_ROOT, path, &key), 0);
+    ASSERT_EQ(sys::RegSetValueExA(key, name, 0, type, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<std::uint32_t>(bytes.size())),
+              0);
+    ASSERT_EQ(sys::RegCloseKey(key), 0);
+}
+
+struct Raw {
+    std::int32_t status;
+    std::uint32_t type = 0;
+    std::string bytes;
+};
+
+Raw GetRaw(const char* path, const char* name) {
+    sys::HKey key = 0;
+    Raw raw{sys::RegOpenKeyA(HKEY_CLASSES_ROOT, path, &key)};
+    if (raw.status != 0) return raw;
+    char buffer[64];
+    std::uint32_t size = sizeof buffer;
+    raw.status = sys::RegQueryValueExA(key, name, nullptr, &raw.type, reinterpret_cast<unsigned char*>(buffer), &size);
+    if (raw.status == 0) raw.bytes.assign(buffer, size);
+    sys::RegCloseKey(key);
+    return raw;
+}
+
+TEST(BasRegistryStore, ReadsStoredFormsItNeverWrites) {
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        std::string bytes;
+        RegValue expected;
+    } const cases[] = {
+        {"inner", sys::REG_SZ, std::string("ab\0cd\0", 6), u"ab"},
+        {"unterminated", sys::REG_SZ, "abc", u"abc"},
+        {"accented", sys::REG_SZ, std::string("\xC9t\xE9", 4), u"\u00C9t\u00E9"},
+        {"allbits", sys::REG_DWORD, "\xFF\xFF\xFF\xFF", -1},
+        {"high", sys::REG_DWORD, std::string("\0\0\0\x80", 4), INT32_MIN},
+        {"binary", 3, "abc", u""},
+        {"expand", 2, std::string("abc", 4), u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetRaw("Forms", c.name, c.type, c.bytes);
+        EXPECT_EQ(QueryValue(HKEY_CLASSES_ROOT, u"forms", std::u16string(c.name, c.name + std::strlen(c.name))),
+                  c.expected);
+        EXPECT_EQ(basRegistry::regStatus, 0);  // the close's
+    }
+}
+
+TEST(BasRegistryStore, WhatSetValueWritesReadsBack) {
+    struct Case {
+        RegValue written;
+        std::uint32_t type;
+        std::string bytes;
+        RegValue read;
+    } const cases[] = {
+        {u"  open  ", sys::REG_SZ, std::string("open", 5), u"open"},
+        {u"", sys::REG_SZ, std::string(1, '\0'), u""},
+        {u"\u00C9t\u00E9", sys::REG_SZ, std::string("\xC9t\xE9", 4), u"\u00C9t\u00E9"},
+        {u"42", sys::REG_DWORD, std::string("\x2A\0\0\0", 4), 42},
+        {u"-1", sys::REG_DWORD, "\xFF\xFF\xFF\xFF", -1},
+        {u"2.5", sys::REG_DWORD, std::string("\2\0\0\0", 4), 2},
+        {std::int32_t(7), sys::REG_DWORD, std::string("\7\0\0\0", 4), 7},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "v" + std::to_string(index++);
+        SCOPED_TRACE(name);
+        SetValue(HKEY_CLASSES_ROOT, u"Written\\Here", std::u16string(name.begin(), name.end()), c.written);
+        EXPECT_EQ(basRegistry::regStatus, 0);
+        Raw raw = GetRaw("Written\\Here", name.c_str());
+        EXPECT_EQ(raw.status, 0);
+        EXPECT_EQ(raw.type, c.type);
+        EXPECT_EQ(raw.bytes, c.bytes);
+        EXPECT_EQ(QueryValue(HKEY_CLASSES_ROOT, u"WRITTEN\\here", std::u16string(name.begin(), name.end())), c.read);
+    }
+}
+
+TEST(BasRegistryStore, SetValueCreatesTheMissingKeysAbove) {
+    ASSERT_FALSE(KeyExists(HKEY_CLASSES_ROOT, u"nested"));
+    EXPECT_EQ(basRegistry::regStatus, sys::statusInvalidHandle);  // the close of handle 0
+    SetValue(HKEY_CLASSES_ROOT, u"nested\\Shell\\open\\command", u"", u"\"c:\\x.exe\" \"%1\"");
+    for (const char16_t* path : {u"nested", u"nested\\Shell", u"nested\\shell\\OPEN", u"Nested\\Shell\\open\\command"})
+        EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, path), True) << text::ToUtf8(path);
+    EXPECT_EQ(QueryValue(HKEY_CLASSES_ROOT, u"nested\\Shell\\open\\command", u""), RegValue(u"\"c:\\x.exe\" \"%1\""));
+}
+
+TEST(BasRegistryStore, OverflowCreatesTheKeyButWritesNothing) {
+    try {
+        SetValue(HKEY_CLASSES_ROOT, u"Overflow\\Key", u"big", u"3000000000");
+        FAIL() << "no overflow";
+    } catch (const sys::Error& error) {
+        EXPECT_EQ(error.Number(), sys::errOverflow);
+    }
+    EXPECT_EQ(basRegistry::regStatus, 0);  // the create's
+    EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, u"overflow\\key"), True);
+    EXPECT_EQ(GetRaw("Overflow\\Key", "big").status, sys::statusFileNotFound);
+    EXPECT_EQ(QueryValue(HKEY_CLASSES_ROOT, u"overflow\\key", u"big"), RegValue(u""));
+}
+
+}  // namespace
