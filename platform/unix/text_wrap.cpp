@@ -1,0 +1,44 @@
+#include "text_wrap.h"
+
+namespace unixsys {
+
+namespace {
+void WrapParagraph(const std::string& paragraph, int width, const std::function<int(const std::string&)>& measure,
+                   std::vector<std::string>& lines) {
+    std::string line;
+    bool first = true;  // the line holds no word yet
+    std::size_t at = 0;
+    while (at <= paragraph.size()) {
+        std::size_t blank = paragraph.find(' ', at);
+        if (blank == std::string::npos) blank = paragraph.size();
+        std::string word = paragraph.substr(at, blank - at);
+        std::string candidate = first ? word : line + " " + word;
+        if (!first && measure(candidate) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+        first = false;
+        at = blank + 1;
+    }
+    lines.push_back(line);
+}
+}  // namespace
+
+std::vector<std::string> WrapAtBlanks(const std::string& text, int width,
+                                      const std::function<int(const std::string&)>& measure) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t end = text.find('\n', at);
+        std::string paragraph = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+        WrapParagraph(paragraph, width, measure, lines);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace unixsys
