@@ -112,7 +112,8 @@ FolderPicker::FolderPicker(const sys::BrowseInfo& info) : info_(info) {
     window_->tabOrder({tree_, ok_, cancel_});
     window_->callback(OnCancel, this);  // Escape and the close box cancel
 
-    computer_ = AddFolder(tree_->root(), "My Computer", ShellItem{"", "", false});
+    computer_ = tree_->add(tree_->root(), "My Computer");
+    computer_->user_data(reinterpret_cast<void*>(NewItemList(ShellItem{"", "", false})));
     AddDrives(computer_);
     tree_->open(computer_, 0);
     ok_->deactivate();
@@ -158,7 +159,7 @@ void FolderPicker::AddDrives(Fl_Tree_Item* computer) {
 Fl_Tree_Item* FolderPicker::AddFolder(Fl_Tree_Item* parent, const std::string& label, const ShellItem& item) {
     Fl_Tree_Item* node = tree_->add(parent, label.c_str());
     node->user_data(reinterpret_cast<void*>(NewItemList(item)));
-    if (!item.fileSystem || !Subfolders(item.hostPath, true).empty()) {
+    if (!Subfolders(item.hostPath, true).empty()) {
         tree_->add(node, "");  // a placeholder, so that the node can be opened
         tree_->close(node, 0);
     }

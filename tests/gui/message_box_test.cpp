@@ -1,0 +1,138 @@
+// The message box closes by OK, Return, Space, Escape or its close box and
+// is captioned "velqor"; the report of unhandled errors shows the message,
+// then ends the program with a non-zero code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "gui_support.h"
+#include "unix.h"
+#include "widgets.h"
+
+namespace {
+
+enum class Closing { OkClick, Return, Space, Escape, CloseBox };
+
+struct Shown {
+    bool seen = false;
+    std::string caption, text;
+    bool modal = false;
+};
+
+// The label and the button of the open box.
+void Inspect(Fl_Window* box, Shown& shown) {
+    shown.seen = true;
+    shown.caption = box->label() ? box->label() : "";
+    shown.modal = box->modal();
+    for (int i = 0; i < box->children(); ++i) {
+        if (auto* label = dynamic_cast<unixsys::Label*>(box->child(i))) shown.text = label->text();
+    }
+}
+
+unixsys::PushButton* OkOf(Fl_Window* box) {
+    for (int i = 0; i < box->children(); ++i) {
+        if (auto* button = dynamic_cast<unixsys::PushButton*>(box->child(i))) return button;
+    }
+    return nullptr;
+}
+
+void CloseBy(Closing how) {
+    Fl_Window* box = Fl::modal();
+    if (!box) return;
+    switch (how) {
+    case Closing::OkClick: gui::Click(OkOf(box)); break;
+    case Closing::Return: gui::Key(box, FL_Enter); break;
+    case Closing::Space: gui::Key(box, ' '); break;
+    case Closing::Escape: gui::Key(box, FL_Escape); break;
+    case Closing::CloseBox: gui::CloseBox(box); break;
+    }
+}
+
+class MessageBoxClosing : public ::testing::TestWithParam<Closing> {};
+
+TEST_P(MessageBoxClosing, ReturnsOnceClosed) {
+    Shown shown;
+    bool stillOpenAfterTab = false;
+    gui::Later([&] {
+        Fl_Window* box = Fl::modal();
+        if (!box) return;
+        Inspect(box, shown);
+        gui::Key(box, FL_Tab);  // Tab keeps the focus on OK
+        stillOpenAfterTab = box->shown() && Fl::focus() == OkOf(box);
+        CloseBy(GetParam());
+    });
+    sys::MsgBox(u"Well Done!");
+    EXPECT_TRUE(shown.seen);
+    EXPECT_EQ(shown.caption, "velqor");
+    EXPECT_EQ(shown.text, "Well Done!");
+    EXPECT_TRUE(shown.modal);
+    EXPECT_TRUE(stillOpenAfterTab);
+    EXPECT_EQ(Fl::modal(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MessageBoxClosing,
+                         ::testing::Values(Closing::OkClick, Closing::Return, Closing::Space, Closing::Escape,
+                                           Closing::CloseBox));
+
+TEST(MessageBox, OtherKeysAndClicksOutsideOkLeaveItOpen) {
+    bool openAfterKeys = false;
+    gui::Later([&] {
+        Fl_Window* box = Fl::modal();
+        if (!box) return;
+        gui::Key(box, 'x');
+        gui::ClickAt(box, 2, 2);
+        openAfterKeys = box->shown();
+        CloseBy(Closing::Return);
+    });
+    sys::MsgBox(u"A longer message that has to break into lines somewhere before it becomes too wide to read "
+                u"comfortably on one line of a small box.");
+    EXPECT_TRUE(openAfterKeys);
+}
+
+// A window with one button whose click fails as a platform call can.
+const sys::FormLayout failingLayout{
+    u"Failing", 1500, 600, sys::Asset::NoAsset, sys::Asset::NoAsset,
+    {{sys::ControlKind::Button, "fail", nullptr, 120, 120, 1215, 375, u"Fail", 0}},
+};
+
+class FailingForm : public sys::Form {
+public:
+    FailingForm() : sys::Form(failingLayout) {}
+    void Click(std::string_view) override { throw sys::Error(sys::errFileNotFound, u"File not found: c:\\x"); }
+};
+
+// Closes the report's box only when it shows the expected text; else ends
+// with another code that the test sees.
+void CloseReportShowing(const std::string& text) {
+    gui::Later([text] {
+        Shown shown;
+        if (Fl_Window* box = Fl::modal()) Inspect(box, shown);
+        if (shown.text != text || shown.caption != "velqor") std::_Exit(3);
+        CloseBy(Closing::Return);
+    });
+}
+
+TEST(ReportDeathTest, ShowsTheMessageThenEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CloseReportShowing("Out of paper");
+            sys::ReportUnhandledError(u"Out of paper");
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST(ReportDeathTest, AnErrorLeavingAClickGoesToTheReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FailingForm form;
+            form.Show();
+            CloseReportShowing("File not found: c:\\x");
+            gui::Click(gui::Control(form, "fail"));
+            std::_Exit(4);  // not reached: the report ends the program
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The pieces the windows are drawn with: label wrapping, colours, the icon
+// and the picture as built into the program, labels clipped to their rectangle.
+#include <FL/Fl_RGB_Image.H>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "assets.h"
+#include "gui_support.h"
+#include "look.h"
+#include "text_wrap.h"
+#include "widgets.h"
+
+// Last: these bring X11, whose macros (None, True, ...) clash with names above.
+#include <FL/fl_draw.H>
+
+namespace {
+
+struct WrapCase {
+    const char* text;
+    int width;  // in characters: every character measures 1
+    std::vector<std::string> lines;
+};
+
+const WrapCase wrapCases[] = {
+    {"", 10, {""}},
+    {"short", 10, {"short"}},
+    {"one two three", 7, {"one two", "three"}},
+    {"one two three", 6, {"one", "two", "three"}},
+    {"averyveryverylongword and", 8, {"averyveryverylongword", "and"}},  // too wide: alone, clipped
+    {"a  b", 10, {"a  b"}},                                              // blanks inside a line stay
+    {" lead", 10, {" lead"}},
+    {"line one\nline two", 20, {"line one", "line two"}},
+    {"x\r\ny", 20, {"x", "y"}},
+    {"ab cd", 5, {"ab cd"}},  // exactly the width fits
+};
+
+TEST(WrapAtBlanks, BreaksAtBlanksWithinTheWidth) {
+    auto measure = [](const std::string& piece) { return static_cast<int>(piece.size()); };
+    for (const WrapCase& c : wrapCases) {
+        EXPECT_EQ(unixsys::WrapAtBlanks(c.text, c.width, measure), c.lines) << '"' << c.text << "\" in " << c.width;
+    }
+}
+
+struct ColorCase {
+    std::uint32_t color;
+    unsigned char r, g, b;
+};
+
+TEST(Colors, BgrValuesAndSystemColours) {
+    const ColorCase cases[] = {
+        {0x00FF0000, 0, 0, 255},      // pure blue in 0x00BBGGRR
+        {0x00C0C0C0, 192, 192, 192},  // light grey
+        {0x000080FF, 255, 128, 0},
+        {0x8000000A, 212, 208, 200},  // active border
+        {0x8000000F, 212, 208, 200},  // button face
+        {0x80000005, 255, 255, 255},  // window
+        {0x80000012, 0, 0, 0},        // button text
+    };
+    for (const ColorCase& c : cases) {
+        unsigned char r, g, b;
+        Fl::get_color(unixsys::ColorOf(c.color, FL_RED), r, g, b);
+        EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{c.r, c.g, c.b})) << std::hex << c.color;
+    }
+    EXPECT_EQ(unixsys::ColorOf(sys::colorDefault, FL_RED), FL_RED);
+}
+
+TEST(Fonts, TwipsAndPointsToPixels) {
+    EXPECT_EQ(unixsys::FontSize(sys::Font{}), 11);
+    EXPECT_EQ(unixsys::FontSize(sys::Font{"MS Sans Serif", 9.75, 700, 0}), 13);
+    EXPECT_EQ(unixsys::FontOf(sys::Font{"MS Sans Serif", 9.75, 700, 0}), FL_HELVETICA_BOLD);
+    EXPECT_EQ(unixsys::FontOf(sys::Font{}), FL_HELVETICA);
+    EXPECT_EQ(unixsys::Pixels(4680), 312);
+    EXPECT_EQ(unixsys::Pixels(3345), 223);
+}
+
+TEST(Assets, IconDecodesTo32By32WithItsTransparency) {
+    unixsys::AssetBytes bytes = unixsys::EmbeddedAsset(sys::Asset::Icon);
+    ASSERT_EQ(bytes.size, 2238u);
+    const Fl_RGB_Image* icon = unixsys::IconImage();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->w(), 32);
+    ASSERT_EQ(icon->h(), 32);
+    ASSERT_EQ(icon->d(), 4);
+    auto alpha = [&](int x, int y) {
+        return reinterpret_cast<const unsigned char*>(icon->data()[0])[4 * (y * 32 + x) + 3];
+    };
+    EXPECT_EQ(alpha(0, 0), 0);    // a corner outside the disc
+    EXPECT_EQ(alpha(16, 16), 255);
+    EXPECT_EQ(unixsys::DecodeIcon(bytes.data, 100), nullptr);
+}
+
+TEST(Assets, BackgroundIsA317By311Jpeg) {
+    unixsys::AssetBytes bytes = unixsys::EmbeddedAsset(sys::Asset::Background);
+    ASSERT_GT(bytes.size, 4u);
+    EXPECT_EQ(bytes.data[0], 0xFF);
+    EXPECT_EQ(bytes.data[1], 0xD8);
+    Fl_Image* picture = unixsys::PictureImage(sys::Asset::Background);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w(), 317);
+    EXPECT_EQ(picture->h(), 311);
+    EXPECT_EQ(unixsys::PictureImage(sys::Asset::NoAsset), nullptr);
+}
+
+TEST(LabelDrawing, NothingShowsOutsideTheLabel) {
+    Fl_Group::current(nullptr);
+    unixsys::FormWindow window(200, 60, "clip");
+    window.begin();
+    auto* label = new unixsys::Label(10, 10, 120, 17, false);
+    label->text("a caption long enough to need several lines when it is broken at its blanks");
+    window.end();
+    window.show();
+    window.wait_for_expose();
+    Fl::flush();
+    window.make_current();
+    std::vector<unsigned char> pixels(200 * 60 * 3);
+    fl_read_image(pixels.data(), 0, 0, 200, 60);
+    unsigned char face[3];
+    Fl::get_color(FL_BACKGROUND_COLOR, face[0], face[1], face[2]);
+    int outside = 0, inside = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const unsigned char* p = &pixels[3 * (y * 200 + x)];
+            bool differs = p[0] != face[0] || p[1] != face[1] || p[2] != face[2];
+            bool inLabel = x >= 10 && x < 130 && y >= 10 && y < 27;
+            (inLabel ? inside : outside) += differs;
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
