@@ -1,0 +1,132 @@
+// The platform's services against the real system: ANSI text, status texts,
+// the FileSystemObject through COM, file copy.
+#include <gtest/gtest.h>
+
+#include "platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+// Western Windows and Wine under an English or C locale use Windows-1252.
+TEST(AnsiText, SystemCodePageWithQuestionMarkForWhatItCannotHold) {
+    std::string ansi = sys::ToAnsi(u"caf\u00e9 \u20ac \u03a9");
+    if (ansi != "caf\xe9 \x80 ?") GTEST_SKIP() << "the system's ANSI code page is not Windows-1252";
+    EXPECT_EQ(sys::FromAnsi("caf\xe9 \x80"), u"caf\u00e9 \u20ac");
+}
+
+TEST(AnsiText, KeepsNulsAndEmptyText) {
+    EXPECT_EQ(sys::ToAnsi(std::u16string(u"a\0b", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(sys::FromAnsi(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+    EXPECT_EQ(sys::ToAnsi(u""), "");
+    EXPECT_EQ(sys::FromAnsi(""), u"");
+}
+
+TEST(StatusText, SystemWordingWithoutLineBreak) {
+    for (std::int32_t status : {sys::statusFileNotFound, sys::statusAccessDenied, sys::statusMoreData}) {
+        std::u16string text = sys::StatusText(status);
+        EXPECT_FALSE(text.empty()) << status;
+        EXPECT_EQ(text.find_first_of(u"\r\n"), std::u16string::npos) << status;
+    }
+    EXPECT_NE(sys::StatusText(sys::statusFileNotFound), sys::StatusText(sys::statusAccessDenied));
+}
+
+class FileSystemObject : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = testfiles::FreshFolder();
+        testfiles::WriteFile(folder + u"\\UT2003.exe", "game");
+        testfiles::MakeFolder(folder + u"\\system");
+    }
+
+    std::optional<bool> FileExists(std::u16string& path) {
+        return sys::CreateObject(u"Scripting.FileSystemObject")->Invoke(u"FileExists", path);
+    }
+
+    std::u16string folder;
+};
+
+TEST_F(FileSystemObject, FileExistsOnlyForFiles) {
+    struct Case {
+        std::u16string path;
+        bool exists;
+    };
+    std::u16string forward = folder;
+    for (char16_t& c : forward) c = c == u'\\' ? u'/' : c;
+    const Case cases[] = {
+        {folder + u"\\UT2003.exe", true},
+        {folder + u"\\ut2003.EXE", true},  // any letter case
+        {forward + u"/UT2003.exe", true},  // forward slashes
+        {folder + u"\\system", false},     // a folder is no file
+        {folder + u"\\missing.exe", false},
+        {folder + u"\\missing\\UT2003.exe", false},
+        {u"", false},
+    };
+    for (const Case& c : cases) {
+        std::u16string argument = c.path;
+        EXPECT_EQ(FileExists(argument), std::optional<bool>(c.exists)) << sys::ToAnsi(c.path);
+        EXPECT_EQ(argument, c.path);  // passed by reference, left as it was
+    }
+}
+
+TEST(AutomationObject, UnknownClassAndUnknownMethodRaise) {
+    try {
+        sys::CreateObject(u"Velqor.NoSuchClass");
+        FAIL() << "no error";
+    } catch (const sys::Error& error) {
+        EXPECT_EQ(error.Number(), sys::errCantCreateObject);
+    }
+    auto object = sys::CreateObject(u"Scripting.FileSystemObject");
+    std::u16string argument = u"c:\\";
+    try {
+        object->Invoke(u"NoSuchMethod", argument);
+        FAIL() << "no error";
+    } catch (const sys::Error& error) {
+        EXPECT_EQ(error.Number(), sys::errNoSuchMethod);
+    }
+}
+
+class Copy : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = testfiles::FreshFolder();
+        source = folder + u"\\velqor.exe";
+        testfiles::WriteFile(source, std::string("MZ\0program", 10));
+        testfiles::MakeFolder(folder + u"\\ut2003\\system");
+    }
+    std::u16string folder, source;
+};
+
+TEST_F(Copy, WritesAndOverwrites) {
+    std::u16string destination = folder + u"\\ut2003\\system\\velqor.exe";
+    sys::FileCopy(source, destination);
+    EXPECT_EQ(testfiles::ReadFile(destination), std::string("MZ\0program", 10));
+
+    testfiles::WriteFile(source, "second");
+    sys::FileCopy(source, destination);
+    EXPECT_EQ(testfiles::ReadFile(destination), "second");
+}
+
+TEST_F(Copy, FailureNamesBothPathsAndTheReason) {
+    struct Case {
+        std::u16string source, destination;
+        std::int32_t number;
+    };
+    const Case cases[] = {
+        {folder + u"\\missing.exe", folder + u"\\ut2003\\system\\velqor.exe", sys::errFileNotFound},
+        {source, folder + u"\\no such folder\\velqor.exe", sys::errPathNotFound},
+    };
+    for (const Case& c : cases) {
+        try {
+            sys::FileCopy(c.source, c.destination);
+            ADD_FAILURE() << "no error for " << sys::ToAnsi(c.source);
+        } catch (const sys::Error& error) {
+            EXPECT_EQ(error.Number(), c.number);
+            EXPECT_NE(error.Message().find(c.source), std::u16string::npos);
+            EXPECT_NE(error.Message().find(c.destination), std::u16string::npos);
+            EXPECT_GT(error.Message().size(), c.source.size() + c.destination.size() + 10);  // and a reason
+        }
+    }
+    EXPECT_FALSE(testfiles::IsFile(folder + u"\\ut2003\\system\\velqor.exe"));
+}
+
+}  // namespace
