@@ -48,6 +48,11 @@ void CloseBy(Closing how) {
     }
 }
 
+std::string ClosingName(const ::testing::TestParamInfo<Closing>& info) {
+    const char* names[] = {"OkClick", "Return", "Space", "Escape", "CloseBox"};
+    return names[static_cast<int>(info.param)];
+}
+
 class MessageBoxClosing : public ::testing::TestWithParam<Closing> {};
 
 TEST_P(MessageBoxClosing, ReturnsOnceClosed) {
@@ -72,7 +77,8 @@ TEST_P(MessageBoxClosing, ReturnsOnceClosed) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, MessageBoxClosing,
                          ::testing::Values(Closing::OkClick, Closing::Return, Closing::Space, Closing::Escape,
-                                           Closing::CloseBox));
+                                           Closing::CloseBox),
+                         ClosingName);
 
 TEST(MessageBox, OtherKeysAndClicksOutsideOkLeaveItOpen) {
     bool openAfterKeys = false;
