@@ -28,14 +28,15 @@ void SetRaw(const char* path, const char* name, std::uint32_t type, const std::s
 }
 
 struct Raw {
-    std::int32_t status;
+    std::int32_t status = -1;
     std::uint32_t type = 0;
     std::string bytes;
 };
 
 Raw GetRaw(const char* path, const char* name) {
     sys::HKey key = 0;
-    Raw raw{sys::RegOpenKeyA(HKEY_CLASSES_ROOT, path, &key)};
+    Raw raw;
+    raw.status = sys::RegOpenKeyA(HKEY_CLASSES_ROOT, path, &key);
     if (raw.status != 0) return raw;
     char buffer[64];
     std::uint32_t size = sizeof buffer;

@@ -87,6 +87,7 @@ TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
 
     StoreFile store(root.StorePath());
     store.ExpectConsistent();
+    EXPECT_EQ(store.Scalar("PRAGMA journal_mode"), "wal");  // readers never wait for a writer
     const std::set<std::string> written = store.Column("SELECT name || '=' || hex(data) FROM vals");
     for (const char* prefix : {"a", "b"}) {
         for (int i = 0; i < count; ++i) {
@@ -123,6 +124,8 @@ TEST(RegistryProcesses, AWriterKilledMidWriteLeavesEveryFinishedCall) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(2, 80);
+    std::string output;
+    ASSERT_EQ(RunTool(root.Path(), {"set", "Before\\Kills", "v", "written"}, &output), 0) << output;
     int finishedRounds = 0;
     for (int run = 0; run < 25; ++run) {
         const std::string prefix = "r" + std::to_string(run);
@@ -146,7 +149,6 @@ TEST(RegistryProcesses, AWriterKilledMidWriteLeavesEveryFinishedCall) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(finishedRounds, 0) << "no writer got as far as one round: the kills tested nothing";
-    std::string output;
     EXPECT_EQ(RunTool(root.Path(), {"set", "After\\Kills", "v", "written"}, &output), 0) << output;
     EXPECT_EQ(RunTool(root.Path(), {"get", "after\\kills", "v"}, &output), 0);
     EXPECT_EQ(output, "written\n");

@@ -92,7 +92,9 @@ TEST(RegistrySemantics, KeyNamesMatchWithoutRegardToCase) {
         HKey key = 0xBAD;
         EXPECT_EQ(sys::RegOpenKeyA(HKEY_CLASSES_ROOT, c.opened, &key), c.status);
         EXPECT_EQ(key != 0, c.status == 0);
-        if (key) EXPECT_EQ(sys::RegCloseKey(key), 0);
+        if (key) {
+            EXPECT_EQ(sys::RegCloseKey(key), 0);
+        }
     }
 }
 
@@ -176,7 +178,9 @@ TEST(RegistrySemantics, QueryReportsSizeAndRefusesAShortBuffer) {
         EXPECT_EQ(sys::RegQueryValueExA(key, "TEXT", nullptr, &type, data, &size), c.status);
         EXPECT_EQ(size, 6u);  // needed or copied: the data's size
         EXPECT_EQ(type, sys::REG_SZ);
-        if (c.copied) EXPECT_EQ(buffer.substr(0, 7), std::string("hello\0#", 7));
+        if (c.copied) {
+            EXPECT_EQ(buffer.substr(0, 7), std::string("hello\0#", 7));
+        }
     }
     // Type and size may be left out where they are not needed.
     char buffer[8] = {};

@@ -42,11 +42,12 @@ void SetDword(sys::HKey key, const std::string& name, std::uint32_t number) {
 
 void Close(sys::HKey key) { Check("close", sys::RegCloseKey(key)); }
 
-// Half the values go to a key both writers share, half to the writer's own;
-// the nested keys that both create at once test that a create is atomic.
+// Half the values go to the writer's own key, half to new nested keys that
+// every writer creates in the same order, so that two creates of one key
+// meet.
 void Write(const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
-        const std::string path = i % 2 ? "Race\\Shared\\k" + std::to_string(i % 7) + "\\deep" : "Race\\Own\\" + prefix;
+        const std::string path = i % 2 ? "Race\\Shared\\k" + std::to_string(i) + "\\deep" : "Race\\Own\\" + prefix;
         sys::HKey key = Create(path);
         SetDword(key, prefix + "-" + std::to_string(i), static_cast<std::uint32_t>(i));
         Close(key);
