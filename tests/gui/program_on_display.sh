@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The built program in real windows, driven with xdotool on a throwaway system
+# root with fake game installs: the status lines before and after
+# "!!! Patch !!!", "Well Done!", the store and the handler copy, the picker,
+# the information window outliving the main window, the end of the program
+# with its last window, and the message without a display. Leaves screenshots
+# of the four windows in OUT-DIR.
+#   program_on_display.sh VELQOR VELQOR-REG VELQOR-GUI-PROBE OUT-DIR
+set -euo pipefail
+velqor=$1 reg=$2 probe=$3 shots=$4
+: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
+mkdir -p "$shots"
+
+root=$(mktemp -d /tmp/velqor-gui-e2e-XXXXXX)
+export VELQOR_SYSTEM_ROOT=$root
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Without a display: a clear message and a non-zero end, before any window.
+if env -u DISPLAY "$velqor" 2> "$root/nodisplay.err"; then fail "started without a display"; fi
+grep -q "needs a graphical display" "$root/nodisplay.err" || fail "no clear message: $(cat "$root/nodisplay.err")"
+grep -q "xvfb-run" "$root/nodisplay.err" || fail "no hint for a headless machine"
+
+c=$root/drive_c
+mkdir -p "$c/unrealtournament/system" "$c/ut2003/system"
+echo game > "$c/unrealtournament/system/unrealtournament.exe"
+echo game > "$c/ut2003/system/ut2003.exe"
+# UT2003 was installed last and took the unreal scheme.
+"$reg" set unreal "" "URL:Unreal Tournament Protocol"
+"$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
+
+"$velqor" & pid=$!
+
+window_of() {  # window_of TITLE-REGEX [EXCEPT]: the program's visible window so titled
+  # (xdotool matches titles without regard to case: "velqor" finds "Velqor" too)
+  for _ in $(seq 100); do
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
+      [ "$w" != "${2:-}" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+gone() {  # gone WINDOW: waits until the window is no longer visible
+  for _ in $(seq 100); do
+    xdotool search --all --onlyvisible --pid "$pid" --name '.' 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+shot() { sleep 0.3; import -window "$1" "$shots/$2"; }
+# The status lines as the program shows them must be the probe's rendering of
+# the expected texts, pixel for pixel.
+expect_status() {  # expect_status WINDOW UNREAL-LINE UT2K3-LINE
+  "$probe" status "$root/probe.ppm" > "$root/probe.txt"
+  [ "$(sed -n 1p "$root/probe.txt")" = "$2" ] || fail "status line '$(sed -n 1p "$root/probe.txt")', expected '$2'"
+  [ "$(sed -n 2p "$root/probe.txt")" = "$3" ] || fail "status line '$(sed -n 2p "$root/probe.txt")', expected '$3'"
+  sleep 0.3
+  import -window "$1" -crop 297x41+8+136 +repage "$root/shown.png"
+  convert "$root/probe.ppm" -crop 297x41+8+136 +repage "$root/expected.png"
+  differ=$(compare -metric AE "$root/shown.png" "$root/expected.png" null: 2>&1) || true
+  [ "$differ" = "0" ] || fail "the status lines differ from '$2' / '$3' in $differ pixels"
+}
+
+main=$(window_of '^Velqor$') || fail "the main window did not open"
+expect_status "$main" 'unreal:// = UT2003.exe' 'ut2k3:// = NOTHING'
+shot "$main" main-window.png
+
+# Escape does not close it.
+xdotool mousemove --window "$main" 150 5 key Escape
+sleep 0.3
+xdotool search --all --onlyvisible --pid "$pid" --name '^Velqor$' | grep -qx "$main" || fail "Escape closed the main window"
+
+# "!!! Patch !!!" at 3240,2880 twips, 1215 x 375.
+xdotool mousemove --window "$main" 256 204 click 1
+box=$(window_of '^velqor$' "$main") || fail "no message box after the patch"
+shot "$box" message-box.png
+xdotool mousemove --window "$box" 5 5 key Return
+gone "$box" || fail "Return did not close the message box"
+
+[ "$("$reg" get 'unreal\Shell\open\command' '')" = 'c:\unrealtournament\System\unrealtournament.exe "%1"' ] ||
+  fail "unreal command not rewritten"
+[ "$("$reg" get 'ut2k3\Shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || fail "ut2k3 not registered"
+cmp -s "$velqor" "$c/ut2003/system/velqor.exe" || fail "no handler copy"
+expect_status "$main" 'unreal:// = unrealtournament.exe' 'ut2k3:// = ut2003.exe'
+
+# The picker of the UT2003 folder; Escape cancels it.
+xdotool mousemove --window "$main" 284 108 click 1
+picker=$(window_of '^Browse for Folder$') || fail "no folder picker"
+shot "$picker" picker.png
+xdotool mousemove --window "$picker" 150 5 key Escape
+gone "$picker" || fail "Escape did not cancel the picker"
+
+# "Info" twice: one information window.
+xdotool mousemove --window "$main" 48 204 click 1
+info=$(window_of '^Information$') || fail "no information window"
+xdotool mousemove --window "$main" 48 204 click 1
+sleep 0.3
+[ "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Information$' | wc -l)" -eq 1 ] ||
+  fail "more than one information window"
+xdotool windowraise "$info"
+shot "$info" info-window.png
+
+# Closing the main window leaves the program running with the information
+# window; closing that ends it, with code 0.
+"$probe" close "$main"
+gone "$main" || fail "the main window did not close"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null || fail "the program ended with the information window open"
+"$probe" close "$info"
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program runs on with no window"
+status=0; wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program ended with code $status"
+echo "windows of the program on the display: ok"
