@@ -99,7 +99,10 @@ std::u16string FoldCase(std::u16string_view name) {
 }
 
 std::string HostPath(std::string_view windowsPath) {
-    std::string path = AnsiToHost(windowsPath);
+    // The system sees an ANSI path as a C string: it ends at the first NUL.
+    // Kept, a NUL would hide what follows it from the host's own calls too,
+    // and "c:\..<NUL>" would name the folder above the drive.
+    std::string path = AnsiToHost(windowsPath.substr(0, windowsPath.find('\0')));
     std::string base;
     std::size_t from = 0;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {

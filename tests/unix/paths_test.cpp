@@ -50,6 +50,11 @@ TEST_F(Paths, WindowsToHost) {
         std::string expected = c.host[0] == '/' ? c.host : root + "/" + c.host;
         EXPECT_EQ(unixsys::HostPath(c.windows), expected) << c.windows;
     }
+    // A path is a C string to the system: it ends at its first NUL, so a ".."
+    // before the NUL stays within the drive and nothing after it counts.
+    using namespace std::string_literals;
+    EXPECT_EQ(unixsys::HostPath("c:\\..\0\\x"s), root + "/drive_c");
+    EXPECT_EQ(unixsys::HostPath("c:\\games\0\\..\\..\\x"s), root + "/drive_c/Games");
 }
 
 TEST_F(Paths, HostToWindows) {
