@@ -89,6 +89,7 @@ FolderPicker::FolderPicker(const sys::BrowseInfo& info) : info_(info) {
     title_ = new Label(14, 10, width - 28, 28, true);
     title_->text(info.lpszTitle ? AnsiToHost(info.lpszTitle) : std::string());
     status_ = new Label(14, 40, width - 28, 14, true);
+    if (!(info.ulFlags & sys::BIF_STATUSTEXT)) status_->hide();
     tree_ = new PickerTree(14, 58, width - 28, 226);
     tree_->showroot(0);
     tree_->selectmode(FL_TREE_SELECT_SINGLE);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,7 +26,11 @@ public:
         }
         // A test that hangs in a modal loop ends instead of blocking the run.
         alarm(120);
-        ASSERT_TRUE(unixsys::TryOpenDisplay()) << "these tests need an X display (e.g. Xvfb) in DISPLAY";
+        if (!unixsys::TryOpenDisplay()) {
+            // A failure, not a skip: these tests are how the windows are checked.
+            std::fprintf(stderr, "these tests need an X display (e.g. Xvfb) in DISPLAY\n");
+            std::exit(1);
+        }
     }
     void TearDown() override {
         std::error_code ignored;
