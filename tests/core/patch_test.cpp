@@ -147,6 +147,7 @@ TEST_F(Patch, FolderTextsAsTyped) {
     registry().Reset();
     registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
     const std::u16string blanks = u"  ";
+    testfiles::EnterFolder(base);  // the folder text is relative to it
     testfiles::MakeGame(blanks + u"ut2", u"ut2003.exe");
     form.RunPatch(u"", blanks + u"ut2");
     EXPECT_EQ(Writes().back(), "UT2K3\\SHELL\\OPEN\\COMMAND||" + Sz(u"ut2\\system\\velqor.exe \"%1\""));

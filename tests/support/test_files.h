@@ -9,6 +9,9 @@ namespace testfiles {
 // stand-in it lies in a fresh system root, which this also selects.
 std::u16string FreshFolder();
 
+// Makes the folder the current one, for relative paths.
+void EnterFolder(const std::u16string& path);
+
 void WriteFile(const std::u16string& path, const std::string& contents);
 void MakeFolder(const std::u16string& path);
 bool IsFile(const std::u16string& path);

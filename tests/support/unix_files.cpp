@@ -23,6 +23,10 @@ std::u16string FreshFolder() {
     return u"c:\\work";
 }
 
+void EnterFolder(const std::u16string& path) {
+    if (chdir(Host(path).c_str()) != 0) std::abort();
+}
+
 void WriteFile(const std::u16string& path, const std::string& contents) {
     std::ofstream(Host(path), std::ios::binary) << contents;
 }

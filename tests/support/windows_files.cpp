@@ -21,6 +21,8 @@ std::u16string FreshFolder() {
     return sys::FromAnsi(folder);
 }
 
+void EnterFolder(const std::u16string& path) { SetCurrentDirectoryA(Ansi(path).c_str()); }
+
 void WriteFile(const std::u16string& path, const std::string& contents) {
     HANDLE file = CreateFileA(Ansi(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
