@@ -301,6 +301,7 @@ sys::ItemList FolderPicker::Run() {
     Fl::flush();
     tree_->take_focus();
     if (info_.lpfn) info_.lpfn(Handle(), sys::BFFM_INITIALIZED, 0, info_.lParam);
+    ready_ = true;
     while (window_->shown()) Fl::wait();
     return result_;
 }

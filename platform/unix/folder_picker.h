@@ -31,6 +31,8 @@ public:
     // The picker now open, innermost first; nullptr when there is none.
     static FolderPicker* Current();
 
+    // Shown, and the callback has had its BFFM_INITIALIZED.
+    bool ready() const { return ready_; }
     FormWindow* window() const { return window_; }
     Fl_Tree* tree() const { return tree_; }
     Label* status() const { return status_; }
@@ -59,6 +61,7 @@ private:
     PushButton* ok_ = nullptr;
     PushButton* cancel_ = nullptr;
     sys::ItemList result_ = 0;
+    bool ready_ = false;
 };
 
 }  // namespace unixsys

@@ -104,6 +104,20 @@ void Later(std::function<void()> fn, double seconds) {
     }, task);
 }
 
+void When(std::function<bool()> ready, std::function<void()> fn) {
+    Later([ready, fn] {
+        if (ready()) {
+            fn();
+        } else {
+            When(ready, fn);
+        }
+    }, 0.02);
+}
+
+void WhenModal(std::function<void(Fl_Window*)> fn) {
+    When([] { return Fl::modal() && Fl::modal()->shown(); }, [fn] { fn(Fl::modal()); });
+}
+
 bool RunUntil(const std::function<bool()>& done, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

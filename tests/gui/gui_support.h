@@ -29,9 +29,15 @@ void Key(Fl_Window* window, int key, int state = 0);
 // The window manager's close box.
 void CloseBox(Fl_Window* window);
 
-// Runs fn from the event loop after a moment: how a test acts inside a modal
-// dialog that a click opened.
+// Runs fn from the event loop after a moment.
 void Later(std::function<void()> fn, double seconds = 0.05);
+
+// Runs fn from the event loop once ready() holds (checked every moment):
+// how a test acts inside a modal dialog that a click opened.
+void When(std::function<bool()> ready, std::function<void()> fn);
+// The innermost modal window once it is shown, and the open folder picker
+// once its callback has run.
+void WhenModal(std::function<void(Fl_Window*)> fn);
 
 // Handles events until done() holds; false after the time is up.
 bool RunUntil(const std::function<bool()>& done, double seconds = 5);

@@ -58,9 +58,7 @@ class MessageBoxClosing : public ::testing::TestWithParam<Closing> {};
 TEST_P(MessageBoxClosing, ReturnsOnceClosed) {
     Shown shown;
     bool stillOpenAfterTab = false;
-    gui::Later([&] {
-        Fl_Window* box = Fl::modal();
-        if (!box) return;
+    gui::WhenModal([&](Fl_Window* box) {
         Inspect(box, shown);
         gui::Key(box, FL_Tab);  // Tab keeps the focus on OK
         stillOpenAfterTab = box->shown() && Fl::focus() == OkOf(box);
@@ -82,9 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, MessageBoxClosing,
 
 TEST(MessageBox, OtherKeysAndClicksOutsideOkLeaveItOpen) {
     bool openAfterKeys = false;
-    gui::Later([&] {
-        Fl_Window* box = Fl::modal();
-        if (!box) return;
+    gui::WhenModal([&](Fl_Window* box) {
         gui::Key(box, 'x');
         gui::ClickAt(box, 2, 2);
         openAfterKeys = box->shown();
@@ -110,9 +106,9 @@ public:
 // Closes the report's box only when it shows the expected text; else ends
 // with another code that the test sees.
 void CloseReportShowing(const std::string& text) {
-    gui::Later([text] {
+    gui::WhenModal([text](Fl_Window* box) {
         Shown shown;
-        if (Fl_Window* box = Fl::modal()) Inspect(box, shown);
+        Inspect(box, shown);
         if (shown.text != text || shown.caption != "velqor") std::_Exit(3);
         CloseBy(Closing::Return);
     });

@@ -3,6 +3,7 @@
 // nothing, a picked folder replaces only its own box.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "gui_support.h"
@@ -16,6 +17,12 @@
 namespace {
 
 using unixsys::FolderPicker;
+
+// Acts inside the picker that a click is about to open, once it is ready.
+void InPicker(std::function<void(FolderPicker&)> fn) {
+    gui::When([] { return FolderPicker::Current() && FolderPicker::Current()->ready(); },
+              [fn] { fn(*FolderPicker::Current()); });
+}
 
 std::string StatusOf(FolderPicker& picker) { return picker.status()->text(); }
 
@@ -54,9 +61,8 @@ TEST(Picker, CancelLeavesTheBoxAsItWas) {
     form.Show();
     form.SetText("pathut", u"c:\\ut2003\\");
     Seen seen;
-    gui::Later([&] {
-        FolderPicker* picker = FolderPicker::Current();
-        if (!picker) return;
+    InPicker([&](FolderPicker& found) {
+        FolderPicker* picker = &found;
         seen.opened = true;
         seen.title = picker->window()->label();
         seen.selectedAtStart = SelectedPath(*picker);
@@ -77,9 +83,8 @@ TEST(Picker, PickedFolderReplacesOnlyItsOwnBoxAndTheStatusFollowsTheSelection) {
     Form1 form;
     form.Show();
     Seen seen;
-    gui::Later([&] {
-        FolderPicker* picker = FolderPicker::Current();
-        if (!picker) return;
+    InPicker([&](FolderPicker& found) {
+        FolderPicker* picker = &found;
         seen.opened = true;
         seen.statusAtStart = StatusOf(*picker);
         Fl_Tree_Item* games = ItemUnder(picker->tree()->first_selected_item()->parent(), "Games");
@@ -101,9 +106,7 @@ TEST(Picker, StartFolderIsFoundWithoutRegardToCaseAndEnterConfirmsIt) {
     Form1 form;
     form.Show();
     form.SetText("pathut", u"C:/GAMES/ut2004");
-    gui::Later([&] {
-        if (FolderPicker* picker = FolderPicker::Current()) gui::Key(picker->window(), FL_Enter);
-    });
+    InPicker([](FolderPicker& picker) { gui::Key(picker.window(), FL_Enter); });
     gui::Click(gui::Control(form, "pathutgo"));
     EXPECT_EQ(form.Text("pathut"), u"c:\\Games\\UT2004");
 }
@@ -115,9 +118,8 @@ TEST(Picker, AMissingStartFolderSelectsNothingAndOnlyFileSystemFoldersConfirm) {
     Seen seen;
     bool okActiveOnComputer = true, hiddenShown = true;
     std::string statusOnComputer;
-    gui::Later([&] {
-        FolderPicker* picker = FolderPicker::Current();
-        if (!picker) return;
+    InPicker([&](FolderPicker& found) {
+        FolderPicker* picker = &found;
         seen.opened = true;
         seen.selectedAtStart = SelectedPath(*picker);
         seen.okActiveAtStart = picker->ok()->active();
@@ -159,9 +161,7 @@ TEST(Picker, CallbackGetsReadyThenSelectionChangesAndCloseBoxCancels) {
         }
         return 0;
     };
-    gui::Later([] {
-        if (FolderPicker* picker = FolderPicker::Current()) gui::CloseBox(picker->window());
-    });
+    InPicker([](FolderPicker& picker) { gui::CloseBox(picker.window()); });
     EXPECT_EQ(sys::SHBrowseForFolderA(&info), 0u);
     EXPECT_EQ(messages, (std::vector<std::uint32_t>{sys::BFFM_INITIALIZED, sys::BFFM_SELCHANGED}));
     // The dialog is gone: messages to it do nothing.
