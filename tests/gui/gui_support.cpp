@@ -20,6 +20,11 @@ public:
         ASSERT_NE(mkdtemp(folder), nullptr);
         root_ = folder;
         setenv("VELQOR_SYSTEM_ROOT", root_.c_str(), 1);
+        // Death tests end through exit(), past TearDown.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored);
+        });
         for (const char* path : {"drive_c/unrealtournament/system", "drive_c/ut2003/system", "drive_c/Games/UT2004",
                                  "drive_c/Games/.hidden"}) {
             std::filesystem::create_directories(root_ + "/" + path);
