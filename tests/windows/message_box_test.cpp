@@ -16,30 +16,30 @@ struct Seen {
     bool ownerDisabled = false;
 };
 
-// Waits for the box of this thread's process, reads it and presses OK.
+// Reads the first visible dialog window (the box) and presses its OK.
+BOOL CALLBACK ReadAndClose(HWND box, LPARAM data) {
+    char name[32] = "";
+    GetClassNameA(box, name, sizeof name);
+    if (lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(box)) return TRUE;
+    auto* seen = reinterpret_cast<Seen*>(data);
+    char text[256] = "";
+    GetWindowTextA(box, text, sizeof text);
+    seen->caption = text;
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // the box's message
+    seen->text = text;
+    seen->found = true;
+    seen->ownerDisabled = !IsWindowEnabled(seen->other);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+// Waits for the box of the thread, reads it and closes it.
 Seen CloseBox(DWORD threadId, HWND other) {
     Seen seen;
     seen.other = other;
     for (int i = 0; i < 200 && !seen.found; ++i) {
         Sleep(50);
-        EnumThreadWindows(
-            threadId,
-            [](HWND box, LPARAM data) -> BOOL {
-                char name[32] = "";
-                GetClassNameA(box, name, sizeof name);
-                if (lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(box)) return TRUE;
-                auto* seen = reinterpret_cast<Seen*>(data);
-                char text[256] = "";
-                GetWindowTextA(box, text, sizeof text);
-                seen->caption = text;
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // the box's message
-                seen->text = text;
-                seen->found = true;
-                seen->ownerDisabled = !IsWindowEnabled(seen->other);
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&seen));
+        EnumThreadWindows(threadId, &ReadAndClose, reinterpret_cast<LPARAM>(&seen));
     }
     return seen;
 }

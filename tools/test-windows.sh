@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds velqor.exe for 32- and 64-bit Windows, runs the 64-bit tests and the
+# end-to-end test under Wine in a throwaway prefix, and inspects the shipped
+# 32-bit file. Exits non-zero on any failure.
+#
+# Needs DISPLAY: an X server of at least 1024 x 768 (tools/with-display
+# starts an Xvfb of 1280 x 1024 x 24). Screenshots land in docs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "test-windows.sh: DISPLAY is not set; run it through tools/with-display" >&2
+    exit 2
+fi
+
+echo "== Windows: build (x86, the shipped program; x64, the one that runs here)"
+for preset in windows-x86 windows-x64; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+done
+
+echo "== Wine: a fresh prefix"
+export WINEPREFIX="$root/build/wine-prefix"
+export WINELOADER=/usr/lib/wine/wine64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine="$root/tools/wine64-run"
+wineserver=/usr/lib/wine/wineserver64
+"$wineserver" -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+"$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
+# Wine's own fonts (Tahoma, Marlett for the caption buttons, MS Sans Serif):
+# the 64-bit loader started directly does not look in their folder.
+ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+
+# One server for every Wine call that follows: each call then takes a tenth
+# of a second instead of more than one.
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# Without a window manager Wine draws the captions itself.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+
+echo "== Windows: tests under Wine"
+ctest --preset windows-x64
+
+echo "== Windows: end to end (patch, registry, handler copy, link through the shell)"
+mkdir -p docs
+bash tests/windows/patch_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe docs
+
+echo "== Windows: the shipped 32-bit velqor.exe"
+exe=build/windows-x86/bin/velqor.exe
+resources=$(wrestool -l "$exe")
+echo "$resources"
+for type in "type=version" "type=group_icon" "--type=24 "; do
+    grep -q -- "$type" <<<"$resources" || { echo "FAIL: $exe has no $type resource" >&2; exit 1; }
+done
+# The version record: each name followed by its value; US English, Unicode.
+version=$(wrestool -x --raw --type=16 "$exe" | strings -el -n1)
+for pair in "CompanyName=\\" "FileVersion=1.00" "InternalName=velqor" "OriginalFilename=velqor.exe" \
+            "ProductName=velqor" "ProductVersion=1.00" "StringFileInfo=040904B0"; do
+    name="${pair%%=*}" value="${pair#*=}" awk '
+        found { exit !($0 "" == ENVIRON["value"] "") } $0 == ENVIRON["name"] { found = 1 } END { if (!found) exit 1 }' \
+        <<<"$version" ||
+        { echo "FAIL: version record: $pair" >&2; exit 1; }
+done
+[ "$(wrestool -x --raw --type=16 "$exe" | tail -c 4 | od -An -tx1 | tr -d ' ')" = "0904b004" ] ||
+    { echo "FAIL: version record: translation is not 0x409, 1200" >&2; exit 1; }
+[ "$(wrestool -x --raw --type=16 "$exe" | od -An -tx4 -j48 -N16 | tr -s ' ')" = " 00010000 00000000 00010000 00000000" ] ||
+    { echo "FAIL: version record: numeric version is not 1.0.0.0" >&2; exit 1; }
+echo "version record: $(tr '\n' ' ' <<<"$version")"
+# Only Windows' own DLLs: the C and C++ runtimes are linked in.
+imports=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+echo "imports: $(echo $imports)"
+own="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll"
+for dll in $imports; do
+    grep -qw "$(tr 'A-Z' 'a-z' <<<"$dll")" <<<"$own" || { echo "FAIL: $exe imports $dll" >&2; exit 1; }
+done
+ls -l "$exe"
+echo "== Windows: all passed"
