@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs.h"
 #include "support/test_files.h"
 
 namespace {
@@ -63,6 +64,30 @@ TEST_F(StartGame, MissingProgramRaisesFileNotFound) {
         EXPECT_EQ(error.Number(), sys::errFileNotFound);
         EXPECT_EQ(error.Message(), u"File not found: " + missing);
     }
+}
+
+// velqor.exe in link mode from a folder without UT2003.exe: the process start
+// fails, and the report of unhandled errors shows why and ends the program.
+TEST(Report, LinkModeWithoutTheGameShowsTheErrorAndEnds) {
+    std::string velqor = sys::ToAnsi(sys::ProgramFolder() + u"\\velqor.exe");
+    ASSERT_TRUE(testfiles::IsFile(sys::FromAnsi(velqor))) << "velqor.exe is built beside the tests";
+    std::string command = "\"" + velqor + "\" \"ut2k3://127.0.0.1:7777/\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    dialogs::Seen seen = dialogs::WaitAndClose(process.dwProcessId, IDOK);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    EXPECT_TRUE(seen.found);
+    EXPECT_EQ(seen.caption, "velqor");
+    EXPECT_EQ(seen.text, "File not found: " + sys::ToAnsi(sys::ProgramFolder()) + "\\UT2003.exe");
+    EXPECT_NE(exitCode, 0u);
 }
 
 }  // namespace
