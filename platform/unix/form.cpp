@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "assets.h"
@@ -96,10 +97,19 @@ void DispatchClick(sys::Form& form, const char* control) {
 }
 
 void RunEventLoop() {
+    // For tools/bench: end as soon as the windows are shown and drawn.
+    const bool exitWhenDrawn = std::getenv("VELQOR_EXIT_WHEN_DRAWN") != nullptr;
     while (!loadedForms.empty()) {
         // Windows loaded but never shown cannot be closed by anyone.
         if (!fl_display) return;
         Fl::wait();
+        if (exitWhenDrawn) {
+            Fl::flush();
+            if (Fl::first_window() && Fl::first_window()->visible() && !Fl::damage()) {
+                XSync(fl_display, False);
+                std::_Exit(0);
+            }
+        }
     }
 }
 
