@@ -43,7 +43,7 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 
 echo "== Windows: tests under Wine"
-ctest --preset windows-x64
+ctest --preset windows-x64 --timeout 120
 
 echo "== Windows: end to end (patch, registry, handler copy, link through the shell)"
 mkdir -p docs

@@ -107,14 +107,16 @@ gone velqor || fail "the message box did not close"
 
 step "screenshots of both windows"
 sleep 0.5
-import -window "$main" "$shots/wine-main-window.png"
+import -window "$main" -strip "$shots/wine-main-window.png"
 click_twips "$main" 312 223 $((120 + 1215 / 2)) $((2880 + 375 / 2))
 info=$(find_window Information) || fail "Info did not open the information window"
 sleep 0.5
-import -window "$info" "$shots/wine-info-window.png"
+import -window "$info" -strip "$shots/wine-info-window.png"
 close_window "$info"
 gone Information || fail "the information window did not close"
 close_window "$main"
+for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$velqor_pid" 2>/dev/null && fail "velqor.exe still runs after its last window closed"
 wait "$velqor_pid" || fail "velqor.exe ended with status $?"
 
 step "the registry, as wine reg query shows it"
