@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform.h"
 #include "unix.h"
@@ -50,7 +51,9 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
         Fail(errno, source);
     }
 
-    const std::string temporary = to + ".velqor-copy";
+    // A name of this process's own: two patches at once must not write into
+    // one file, or the first rename would put the other's half copy in place.
+    const std::string temporary = to + ".velqor-copy-" + std::to_string(getpid());
     Descriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
     if (out.get() < 0) Fail(errno, destination);
 

@@ -131,7 +131,9 @@ TEST(FileCopy, FailuresAreErrors) {
             EXPECT_EQ(error.Number(), c.number) << testing::PrintToString(error.Message());
         }
     }
-    EXPECT_FALSE(testfiles::IsFile(folder + u"\\taken.exe.velqor-copy"));
+    // The copy is written under a name of the copying process's own first.
+    const std::string pid = std::to_string(getpid());
+    EXPECT_FALSE(testfiles::IsFile(folder + u"\\taken.exe.velqor-copy-" + std::u16string(pid.begin(), pid.end())));
     EXPECT_FALSE(testfiles::IsFile(folder + u"\\b.exe"));
 }
 

@@ -1,0 +1,81 @@
+// What the fault tests share: throwaway system roots, child processes, and a
+// look into a registry store's file that trusts nothing of the stand-in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace faults {
+
+// A fresh folder (in /dev/shm, else /tmp), removed with everything in it at
+// the end.
+class Folder {
+public:
+    Folder();
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Outcome {
+    int exitCode = -1;  // when it exited
+    int signal = 0;     // when a signal ended it
+    std::string out, err;
+};
+
+// A running child with VELQOR_SYSTEM_ROOT set to `root` and the extra
+// environment entries ("NAME=value") given.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::string& root, const std::vector<std::string>& env = {});
+    Outcome Wait();
+
+private:
+    int pid_ = -1;
+    int out_ = -1, err_ = -1;
+};
+
+inline Outcome Run(const std::vector<std::string>& argv, const std::string& root,
+                   const std::vector<std::string>& env = {}) {
+    return Child(argv, root, env).Wait();
+}
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
+void MakeFolders(const std::string& path);
+bool Exists(const std::string& path);
+// Copies a folder's contents into another, which may exist.
+void CopyTree(const std::string& from, const std::string& to);
+// The names in a folder.
+std::vector<std::string> Names(const std::string& folder);
+
+// A registry store file, opened with SQLite alone.
+class StoreFile {
+public:
+    explicit StoreFile(const std::string& path);
+    ~StoreFile();
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+
+    // "ok" for a sound file, else what PRAGMA integrity_check says.
+    std::string Integrity();
+    // Keys whose parent is missing, and values whose key is missing.
+    int BrokenLinks();
+    // Whether a key of HKEY_CLASSES_ROOT exists, and a text value's text
+    // (without its NUL), by ASCII path and name in any letter case.
+    bool HasKey(const std::string& path);
+    std::optional<std::string> Text(const std::string& path, const std::string& name);
+
+private:
+    sqlite3* db_ = nullptr;
+    std::optional<long long> KeyId(const std::string& path);
+};
+
+}  // namespace faults

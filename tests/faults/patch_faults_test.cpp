@@ -1,0 +1,291 @@
+// The patch under faults, each in a process of its own on a throwaway system
+// root: killed at every point where it touches the disk, two at once, and
+// against a store, a disk and a system folder that cannot take its writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "fault_support.h"
+
+using namespace faults;
+
+namespace {
+
+const std::string patcher = FAULT_PATCH;
+
+struct Write {
+    std::string key, name, text;
+};
+
+// The twelve writes of a patch, in order, for the given folders.
+std::vector<Write> PatchWrites(const std::string& ut, const std::string& ut2003) {
+    return {
+        {"unreal", "", "URL:Unreal Tournament Protocol"},
+        {"unreal", "URL Protocol", ""},
+        {"unreal\\shell", "", "open"},
+        {"unreal\\DefaultIcon", "", ut + "\\help\\Unreal.ico"},
+        {"unreal\\Shell\\open", "", "&Play this UT level"},
+        {"unreal\\Shell\\open\\command", "", ut + "\\System\\unrealtournament.exe \"%1\""},
+        {"ut2k3", "", "URL:Unreal Tournament 2003 Protocol"},
+        {"ut2k3", "URL Protocol", ""},
+        {"ut2k3\\DefaultIcon", "", ut2003 + "\\help\\Unreal.ico"},
+        {"ut2k3\\Shell", "", "Open"},
+        {"ut2k3\\Shell\\open", "", "&Play this UT2003 level"},
+        {"ut2k3\\Shell\\open\\command", "", ut2003 + "\\system\\velqor.exe \"%1\""},
+    };
+}
+
+// What UT2003's installer left: the unreal scheme pointing at UT2003.
+const Write oldName{"unreal", "", "URL:UT2003 Protocol"};
+const Write oldCommand{"unreal\\shell\\open\\command", "", "c:\\ut2003\\System\\UT2003.exe \"%1\""};
+
+// Two installs of each game (c:\ut, c:\ut2003, c:\ut_b, c:\ut2003_b) and
+// the old unreal registration, made once and copied for each case.
+class Installs : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        original = new Folder;
+        const std::string c = original->Path() + "/drive_c";
+        for (const char* ut : {"ut", "ut_b"}) {
+            MakeFolders(c + "/" + ut + "/system");
+            WriteFile(c + "/" + ut + "/system/UnrealTournament.exe", "ut");
+        }
+        for (const char* ut2003 : {"ut2003", "ut2003_b"}) {
+            MakeFolders(c + "/" + ut2003 + "/system");
+            WriteFile(c + "/" + ut2003 + "/system/UT2003.exe", "ut2003");
+        }
+        for (const Write& write : {oldName, oldCommand}) {
+            Outcome set = faults::Run({patcher, "set", write.key, write.name, write.text}, original->Path());
+            ASSERT_EQ(set.exitCode, 0) << set.err;
+        }
+    }
+    static void TearDownTestSuite() { delete original; }
+
+    // A fresh copy of the installs.
+    std::string FreshRoot(const std::string& name) {
+        const std::string root = scratch.Path() + "/" + name;
+        CopyTree(original->Path(), root);
+        return root;
+    }
+
+    static Outcome Patch(const std::string& root, const std::string& ut = "c:\\ut",
+                         const std::string& ut2003 = "c:\\ut2003", const std::vector<std::string>& env = {}) {
+        return faults::Run({patcher, "patch", ut, ut2003}, root, env);
+    }
+
+    static Folder* original;
+    Folder scratch;
+};
+
+Folder* Installs::original = nullptr;
+
+long IoCalls(const Outcome& outcome) {
+    const std::size_t at = outcome.err.rfind("io-calls ");
+    return at == std::string::npos ? -1 : std::atol(outcome.err.c_str() + at + 9);
+}
+
+// The store as a killed process left it, read from a copy so that the look
+// changes nothing.
+std::string Snapshot(const std::string& root, const std::string& into) {
+    MakeFolders(into);
+    for (const char* file : {"/registry.db", "/registry.db-wal"}) {
+        if (Exists(root + file)) WriteFile(into + file, ReadFile(root + file));
+    }
+    return into + "/registry.db";
+}
+
+void ExpectSound(StoreFile& store) {
+    EXPECT_EQ(store.Integrity(), "ok");
+    EXPECT_EQ(store.BrokenLinks(), 0);
+}
+
+// Whether a file holds what another holds, byte for byte.
+testing::AssertionResult IsCopyOf(const std::string& copy, const std::string& original) {
+    const std::string have = ReadFile(copy), want = ReadFile(original);
+    if (have == want) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << copy << " holds " << have.size() << " bytes, not the " << want.size()
+                                       << " bytes of " << original;
+}
+
+// Leftovers of a copy that did not finish, beside the handler.
+std::vector<std::string> CopyLeftovers(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(folder))
+        if (name.find("velqor-copy") != std::string::npos) found.push_back(name);
+    return found;
+}
+
+}  // namespace
+
+// Killed before each file-changing call in turn: every write that had
+// finished is in the store, in order, and none is half there; then a second
+// patch runs to "Well Done!" and the store holds all it should.
+TEST_F(Installs, KilledAnywhereThenASecondPatchCompletes) {
+    const std::vector<Write> writes = PatchWrites("c:\\ut", "c:\\ut2003");
+    const Outcome whole = Patch(FreshRoot("whole"));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    ASSERT_EQ(whole.out, "Well Done!\n");
+    const long calls = IoCalls(whole);
+    ASSERT_GT(calls, 12) << whole.err;
+
+    // Every point among the registry writes and the start of the copy; then
+    // the copy's like writes more sparsely; every point of its end.
+    for (long at = 1; at <= calls; at += at < 120 || at >= calls - 8 ? 1 : 16) {
+        SCOPED_TRACE("killed before file-changing call " + std::to_string(at) + " of " + std::to_string(calls));
+        const std::string root = FreshRoot("k" + std::to_string(at));
+        const Outcome killed = Patch(root, "c:\\ut", "c:\\ut2003", {"VELQOR_KILL_AT=" + std::to_string(at)});
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+
+        bool ut2k3Begun = false;
+        std::vector<std::optional<std::string>> left;
+        {
+            StoreFile store(Snapshot(root, root + "-snapshot"));
+            ExpectSound(store);
+            std::size_t done = 0;
+            while (done < writes.size() && store.Text(writes[done].key, writes[done].name) == writes[done].text) ++done;
+            for (std::size_t i = done; i < writes.size(); ++i) {
+                const std::optional<std::string> text = store.Text(writes[i].key, writes[i].name);
+                const bool old = (i == 0 && text == oldName.text) || (i == 5 && text == oldCommand.text);
+                EXPECT_TRUE(!text || old) << "write " << i + 1 << " present after write " << done + 1 << " is not";
+            }
+            ut2k3Begun = store.HasKey("ut2k3");
+            for (std::size_t i = 6; i < writes.size(); ++i) left.push_back(store.Text(writes[i].key, writes[i].name));
+        }
+
+        const Outcome second = Patch(root);
+        EXPECT_EQ(second.out, "Well Done!\n") << second.err;
+        StoreFile store(root + "/registry.db");
+        ExpectSound(store);
+        for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(store.Text(writes[i].key, writes[i].name), writes[i].text);
+        // A ut2k3 key, even an empty one, is a registration the patch leaves
+        // alone; else the second patch wrote the whole scheme.
+        for (std::size_t i = 6; i < writes.size(); ++i) {
+            const auto expected = ut2k3Begun ? left[i - 6] : std::optional<std::string>(writes[i].text);
+            EXPECT_EQ(store.Text(writes[i].key, writes[i].name), expected) << "write " << i + 1;
+        }
+        const std::string system = root + "/drive_c/ut2003/system";
+        EXPECT_TRUE(IsCopyOf(system + "/velqor.exe", patcher));
+    }
+}
+
+// Two patches started together, with their own folders or the same ones:
+// both finish with "Well Done!", every value is one of the two patches'
+// (none is lost or mixed), and each handler copy is whole.
+TEST_F(Installs, TwoPatchesAtOnceLoseNoWrite) {
+    for (int round = 0; round < 6; ++round) {
+        const bool same = round % 2 == 1;
+        SCOPED_TRACE(std::string(same ? "the same folders" : "folders of their own") + ", round " +
+                     std::to_string(round));
+        const std::string root = FreshRoot("r" + std::to_string(round));
+        const std::string utB = same ? "c:\\ut" : "c:\\ut_b", ut2003B = same ? "c:\\ut2003" : "c:\\ut2003_b";
+        Child a({patcher, "patch", "c:\\ut", "c:\\ut2003"}, root);
+        Child b({patcher, "patch", utB, ut2003B}, root);
+        const Outcome first = a.Wait(), second = b.Wait();
+        EXPECT_EQ(first.out, "Well Done!\n") << first.err;
+        EXPECT_EQ(second.out, "Well Done!\n") << second.err;
+
+        StoreFile store(root + "/registry.db");
+        ExpectSound(store);
+        const std::vector<Write> writesA = PatchWrites("c:\\ut", "c:\\ut2003"), writesB = PatchWrites(utB, ut2003B);
+        for (std::size_t i = 0; i < writesA.size(); ++i) {
+            const std::optional<std::string> text = store.Text(writesA[i].key, writesA[i].name);
+            EXPECT_TRUE(text == writesA[i].text || text == writesB[i].text)
+                << writesA[i].key << " [" << writesA[i].name << "] is " << text.value_or("missing");
+        }
+        for (const char* folder : {"ut2003", "ut2003_b"}) {
+            if (!same || folder == std::string("ut2003")) {
+                const std::string system = root + "/drive_c/" + folder + "/system";
+                EXPECT_TRUE(IsCopyOf(system + "/velqor.exe", patcher)) << folder;
+                EXPECT_EQ(CopyLeftovers(system), std::vector<std::string>{}) << folder;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Whether this process may make mounts of its own (root, and a kernel that
+// lets it have a mount namespace); the reason when not.
+std::string CannotMount() {
+    if (geteuid() != 0) return "needs root for mounts (read-only and full file systems)";
+    const Outcome probe = faults::Run({"unshare", "-m", "true"}, "/nonexistent");
+    return probe.exitCode == 0 ? "" : "unshare -m does not work here: " + probe.err;
+}
+
+}  // namespace
+
+// The patch against a store, a disk and a system folder that take no write,
+// each made with mounts in a mount namespace of its own: a clear message, never
+// "Well Done!", and nothing half-written.
+TEST_F(Installs, StoreDiskAndFolderThatTakeNoWrite) {
+    const std::string reason = CannotMount();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+
+    // Each script runs in a new mount namespace with $R the system root, $O a
+    // folder for what must be looked at before the namespace goes, $P the
+    // patch program and $T the installs to copy; it ends with the patch.
+    const std::string patch = R"("$P" patch 'c:\ut' 'c:\ut2003'; s=$?; )";
+    const std::string keep = R"(cp "$R"/registry.db* "$O"/; ls -A "$R/drive_c/ut2003/system" > "$O/listing"; exit $s)";
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* message;  // a part of the one message shown
+        bool ownRoot;         // the script fills an empty root from $T itself
+        bool writesMade;      // the twelve writes made before the failure
+    } const cases[] = {
+        {"a read-only store",
+         R"(mount --bind "$R" "$R" && mount -o remount,bind,ro "$R" &&
+            mount --bind "$R/drive_c" "$R/drive_c" && mount -o remount,bind,rw "$R/drive_c" || exit 90; )" + patch + keep,
+         "Access is denied.", false, false},
+        {"a full disk under the store",
+         R"(mount -t tmpfs -o size=1m velqor-full "$R" && cp -a "$T"/. "$R" || exit 90
+            head -c 2M /dev/zero > "$R/filler" 2>/dev/null; )" + patch + keep,
+         "There is not enough space on the disk.", true, false},
+        {"a full disk under the system folder",
+         R"(S="$R/drive_c/ut2003/system"; mount -t tmpfs -o size=64k velqor-full "$S" || exit 90
+            echo ut2003 > "$S/UT2003.exe"; head -c 1M /dev/zero > "$S/filler" 2>/dev/null; )" + patch + keep,
+         "Disk full: c:\\ut2003\\system\\velqor.exe", false, true},
+        {"a read-only system folder",
+         R"(S="$R/drive_c/ut2003/system"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 90; )" +
+             patch + keep,
+         "Permission denied: c:\\ut2003\\system\\velqor.exe", false, true},
+    };
+    const std::vector<Write> writes = PatchWrites("c:\\ut", "c:\\ut2003");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("m") + std::to_string(&c - cases);
+        const std::string root = c.ownRoot ? scratch.Path() + "/" + name : FreshRoot(name);
+        const std::string look = scratch.Path() + "/" + name + "-look";
+        MakeFolders(root);
+        MakeFolders(look);
+        const Outcome outcome =
+            faults::Run({"unshare", "-m", "sh", "-c", c.script, "sh"}, root,
+                        {"R=" + root, "O=" + look, "P=" + patcher, "T=" + original->Path()});
+        ASSERT_NE(outcome.exitCode, 90) << "the mounts failed: " << outcome.err;
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find(c.message), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("Well Done!"), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.err.find("messages 1\n"), std::string::npos) << outcome.err;
+
+        // Nothing half-written: a sound store with all or none of the writes,
+        // and no handler copy, whole or in part.
+        StoreFile store(look + "/registry.db");
+        ExpectSound(store);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const std::optional<std::string> text = store.Text(writes[i].key, writes[i].name);
+            if (c.writesMade) {
+                EXPECT_EQ(text, writes[i].text) << "write " << i + 1;
+            } else {
+                EXPECT_NE(text, writes[i].text) << "write " << i + 1;
+            }
+        }
+        if (!c.writesMade) {
+            EXPECT_EQ(store.Text(oldName.key, oldName.name), oldName.text);
+            EXPECT_EQ(store.Text(oldCommand.key, oldCommand.name), oldCommand.text);
+        }
+        const std::string listing = ReadFile(look + "/listing");
+        EXPECT_EQ(listing.find("velqor"), std::string::npos) << listing;
+    }
+}

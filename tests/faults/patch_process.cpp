@@ -1,0 +1,118 @@
+// velqor-fault-patch: the patch in a process of its own, for the fault tests.
+//   velqor-fault-patch patch UT UT2003    runs RunPatch; prints each message shown,
+//                                         and on standard error how many
+//   velqor-fault-patch set KEY NAME TEXT  one basRegistry::SetValue
+// The registry store and the folders are those of VELQOR_SYSTEM_ROOT.
+//
+// With VELQOR_KILL_AT=N the process sends itself SIGKILL just before its Nth
+// call that changes a file (write, pwrite, fsync, ftruncate, rename, unlink,
+// fchmod), so a test can stop the patch at every point where it touches the
+// disk. At the end it prints how many such calls it made ("io-calls N").
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/text.h"
+#include "fakes/fake_message_box.h"
+#include "registry/basRegistry.h"
+#include "ui/Form1.h"
+
+namespace {
+
+std::atomic<long> ioCalls{0};
+
+void BeforeChange() {
+    static const long killAt = [] {
+        const char* at = std::getenv("VELQOR_KILL_AT");
+        return at ? std::atol(at) : 0L;
+    }();
+    if (++ioCalls == killAt) kill(getpid(), SIGKILL);
+}
+
+template <typename Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// The interposed calls: the program's own (the file copy) and SQLite's, which
+// come through the dynamic linker to these definitions first.
+extern "C" {
+ssize_t write(int fd, const void* data, size_t size) {
+    static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    BeforeChange();
+    return next(fd, data, size);
+}
+ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    BeforeChange();
+    return next(fd, data, size, at);
+}
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
+    static auto next = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    BeforeChange();
+    return next(fd, data, size, at);
+}
+int fsync(int fd) {
+    static auto next = Next<int (*)(int)>("fsync");
+    BeforeChange();
+    return next(fd);
+}
+int fdatasync(int fd) {
+    static auto next = Next<int (*)(int)>("fdatasync");
+    BeforeChange();
+    return next(fd);
+}
+int ftruncate(int fd, off_t size) {
+    static auto next = Next<int (*)(int, off_t)>("ftruncate");
+    BeforeChange();
+    return next(fd, size);
+}
+int ftruncate64(int fd, off64_t size) {
+    static auto next = Next<int (*)(int, off64_t)>("ftruncate64");
+    BeforeChange();
+    return next(fd, size);
+}
+int rename(const char* from, const char* to) {
+    static auto next = Next<int (*)(const char*, const char*)>("rename");
+    BeforeChange();
+    return next(from, to);
+}
+int unlink(const char* path) {
+    static auto next = Next<int (*)(const char*)>("unlink");
+    BeforeChange();
+    return next(path);
+}
+int fchmod(int fd, mode_t mode) {
+    static auto next = Next<int (*)(int, mode_t)>("fchmod");
+    BeforeChange();
+    return next(fd, mode);
+}
+}
+
+int main(int argc, char** argv) {
+    const std::string verb = argc > 1 ? argv[1] : "";
+    auto text = [](const char* utf8) { return text::FromUtf8(utf8); };
+    if (verb == "patch" && argc == 4) {
+        Form1 form;
+        form.Text("pathut");  // loaded, as the window is before any click
+        form.RunPatch(text(argv[2]), text(argv[3]));
+        for (const fake::Message& message : fake::messages()) std::printf("%s\n", text::ToUtf8(message.text).c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "messages %zu\nio-calls %ld\n", fake::messages().size(), ioCalls.load());
+        return 0;
+    }
+    if (verb == "set" && argc == 5) {
+        std::int32_t status = basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, text(argv[2]), text(argv[3]), text(argv[4]));
+        return status == 0 ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: velqor-fault-patch patch UT UT2003 | set KEY NAME TEXT\n");
+    return 64;
+}
