@@ -4,7 +4,7 @@
 # 32-bit file. Exits non-zero on any failure.
 #
 # Needs DISPLAY: an X server of at least 1024 x 768 (tools/with-display
-# starts an Xvfb of 1280 x 1024 x 24). Screenshots land in docs/.
+# starts an Xvfb of 1280 x 1024 x 24). Screenshots land in build/windows-x64/screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,8 +46,9 @@ echo "== Windows: tests under Wine"
 ctest --preset windows-x64 --timeout 120
 
 echo "== Windows: end to end (patch, registry, handler copy, link through the shell)"
-mkdir -p docs
-bash tests/windows/patch_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe docs
+mkdir -p build/windows-x64/screenshots
+bash tests/windows/patch_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
+    build/windows-x64/screenshots
 
 echo "== Windows: the shipped 32-bit velqor.exe"
 exe=build/windows-x86/bin/velqor.exe
