@@ -101,6 +101,11 @@ bool Exists(const std::string& path) {
     return fs::exists(path, ignored);
 }
 
+void RemoveTree(const std::string& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
 void CopyTree(const std::string& from, const std::string& to) {
     fs::create_directories(to);
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

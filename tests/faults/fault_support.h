@@ -51,6 +51,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 void MakeFolders(const std::string& path);
 bool Exists(const std::string& path);
+void RemoveTree(const std::string& path);
 // Copies a folder's contents into another, which may exist.
 void CopyTree(const std::string& from, const std::string& to);
 // The names in a folder.

@@ -167,6 +167,9 @@ TEST_F(Installs, KilledAnywhereThenASecondPatchCompletes) {
         }
         const std::string system = root + "/drive_c/ut2003/system";
         EXPECT_TRUE(IsCopyOf(system + "/velqor.exe", patcher));
+        // Each case holds copies of the program: not all at once in memory.
+        RemoveTree(root);
+        RemoveTree(root + "-snapshot");
     }
 }
 
