@@ -13,8 +13,4 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, st
 // Removes the blanks (U+0020 only) at both ends.
 std::u16string TrimBlanks(std::u16string_view text);
 
-// UTF-8 for messages and tests; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
-
 }  // namespace text

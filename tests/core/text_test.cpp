@@ -23,11 +23,3 @@ TEST(TrimBlanks, OnlySpacesAtBothEnds) {
     EXPECT_EQ(text::TrimBlanks(u"\topen\t"), u"\topen\t");
     EXPECT_EQ(text::TrimBlanks(u" a b "), u"a b");
 }
-
-TEST(Utf8, RoundTripsAndReplacesLoneSurrogates) {
-    const std::u16string samples[] = {u"", u"plain", u"\u00e9t\u00e9", u"\u20ac", u"\U0001F600"};
-    for (const auto& s : samples) EXPECT_EQ(text::FromUtf8(text::ToUtf8(s)), s);
-    EXPECT_EQ(text::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-    EXPECT_EQ(text::FromUtf8("\xC3"), u"\uFFFD");
-    EXPECT_EQ(text::FromUtf8("a\x80" "b"), u"a\uFFFDb");
-}

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/text.h"
+#include "unix.h"
 #include "fakes/fake_message_box.h"
 #include "registry/basRegistry.h"
 #include "ui/Form1.h"
@@ -99,12 +99,12 @@ int fchmod(int fd, mode_t mode) {
 
 int main(int argc, char** argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
-    auto text = [](const char* utf8) { return text::FromUtf8(utf8); };
+    auto text = [](const char* utf8) { return unixsys::Utf16(utf8); };
     if (verb == "patch" && argc == 4) {
         Form1 form;
         form.Text("pathut");  // loaded, as the window is before any click
         form.RunPatch(text(argv[2]), text(argv[3]));
-        for (const fake::Message& message : fake::messages()) std::printf("%s\n", text::ToUtf8(message.text).c_str());
+        for (const fake::Message& message : fake::messages()) std::printf("%s\n", unixsys::Utf8(message.text).c_str());
         std::fflush(stdout);
         std::fprintf(stderr, "messages %zu\nio-calls %ld\n", fake::messages().size(), ioCalls.load());
         return 0;

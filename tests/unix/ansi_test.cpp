@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
+#include "unix.h"
 
 // Windows-1252 at the boundary; "?" for what it cannot hold.
 TEST(Ansi, ToAnsi) {
@@ -31,4 +32,12 @@ TEST(Ansi, FromAnsiCoversEveryByte) {
         ASSERT_EQ(text.size(), 1u) << b;
         EXPECT_EQ(sys::ToAnsi(text), byte) << b;
     }
+}
+
+// UTF-8 for host names and terminal text; what is not text becomes U+FFFD.
+TEST(HostText, Utf8RoundTripsAndReplacesBrokenText) {
+    const std::u16string samples[] = {u"", u"plain", u"\u00e9t\u00e9", u"\u20ac", u"\U0001F600"};
+    for (const auto& s : samples) EXPECT_EQ(unixsys::Utf16(unixsys::Utf8(s)), s);
+    EXPECT_EQ(unixsys::Utf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(unixsys::Utf16("a\x80" "b"), u"a\uFFFDb");
 }

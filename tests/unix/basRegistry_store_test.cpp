@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/text.h"
+#include "unix.h"
 #include "common/types.h"
 #include "platform.h"
 #include "registry/basRegistry.h"
@@ -104,7 +104,7 @@ TEST(BasRegistryStore, SetValueCreatesTheMissingKeysAbove) {
     EXPECT_EQ(basRegistry::regStatus, sys::statusInvalidHandle);  // the close of handle 0
     SetValue(HKEY_CLASSES_ROOT, u"nested\\Shell\\open\\command", u"", u"\"c:\\x.exe\" \"%1\"");
     for (const char16_t* path : {u"nested", u"nested\\Shell", u"nested\\shell\\OPEN", u"Nested\\Shell\\open\\command"})
-        EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, path), True) << text::ToUtf8(path);
+        EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, path), True) << unixsys::Utf8(path);
     EXPECT_EQ(QueryValue(HKEY_CLASSES_ROOT, u"nested\\Shell\\open\\command", u""), RegValue(u"\"c:\\x.exe\" \"%1\""));
 }
 
