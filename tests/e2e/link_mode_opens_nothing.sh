@@ -10,7 +10,9 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/drive_c/ut2003/system"
 cp /bin/true "$root/drive_c/ut2003/system/UT2003.exe"
 cp "$velqor" "$root/drive_c/ut2003/system/velqor.exe"
-VELQOR_SYSTEM_ROOT=$root DISPLAY=${DISPLAY:-:0} strace -f -qq -s 1024 -e trace=openat,open,connect,execve -o "$root/trace" \
+# LeakSanitizer cannot run under ptrace: in a sanitizer build, leaks are
+# another test's business.
+VELQOR_SYSTEM_ROOT=$root DISPLAY=${DISPLAY:-:0} ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -s 1024 -e trace=openat,open,connect,execve -o "$root/trace" \
   "$root/drive_c/ut2003/system/velqor.exe" '"ut2k3://127.0.0.1:7777/"'
 # The program's own calls: those of its first process (the game is traced too).
 pid=$(head -n1 "$root/trace" | cut -d' ' -f1)
