@@ -129,6 +129,19 @@ std::int32_t OpenOrCreate(sys::HKey key, const char* subKey, sys::HKey* result, 
     return status;
 }
 
+// Runs a value operation on the key of an open handle or root, with the store
+// open and the registry locked for the whole call.
+template <typename Operation>
+std::int32_t OnValueOf(sys::HKey key, Operation operation) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    const std::int64_t id = registry.Resolve(key);
+    if (!id) return sys::statusInvalidHandle;
+    unixsys::RegistryDb* db;
+    if (std::int32_t status = registry.Db(db)) return status;
+    return operation(*db, id);
+}
+
 }  // namespace
 
 namespace sys {
@@ -144,38 +157,30 @@ std::int32_t RegCreateKeyA(HKey key, const char* subKey, HKey* result) {
 std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* reserved, std::uint32_t* type,
                               unsigned char* data, std::uint32_t* size) {
     if (reserved || (data && !size)) return statusInvalidParameter;
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    const std::int64_t id = registry.Resolve(key);
-    if (!id) return statusInvalidHandle;
-    unixsys::RegistryDb* db;
-    if (std::int32_t status = registry.Db(db)) return status;
-    unixsys::RegData value;
-    if (std::int32_t status = db->GetValue(id, ValueName(valueName).folded, value)) return status;
-    const auto needed = static_cast<std::uint32_t>(value.bytes.size());
-    if (type) *type = value.type;
-    if (data) {
-        if (*size < needed) {
-            *size = needed;
-            return statusMoreData;
+    return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
+        unixsys::RegData value;
+        if (std::int32_t status = db.GetValue(id, ValueName(valueName).folded, value)) return status;
+        const auto needed = static_cast<std::uint32_t>(value.bytes.size());
+        if (type) *type = value.type;
+        if (data) {
+            if (*size < needed) {
+                *size = needed;
+                return statusMoreData;
+            }
+            std::memcpy(data, value.bytes.data(), needed);
         }
-        std::memcpy(data, value.bytes.data(), needed);
-    }
-    if (size) *size = needed;
-    return 0;
+        if (size) *size = needed;
+        return std::int32_t(0);
+    });
 }
 
 std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t reserved, std::uint32_t type,
                             const unsigned char* data, std::uint32_t size) {
     (void)reserved;  // ignored, as Windows does
     if (!data && size) return statusNoAccess;
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    const std::int64_t id = registry.Resolve(key);
-    if (!id) return statusInvalidHandle;
-    unixsys::RegistryDb* db;
-    if (std::int32_t status = registry.Db(db)) return status;
-    return db->SetValue(id, ValueName(valueName), type, data, size);
+    return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
+        return db.SetValue(id, ValueName(valueName), type, data, size);
+    });
 }
 
 std::int32_t RegCloseKey(HKey key) {
