@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "assets.h"
+#include "common/report_exception.h"
 #include "display.h"
 #include "form_peer.h"
 #include "look.h"
@@ -89,10 +89,8 @@ const std::vector<sys::Form*>& LoadedForms() { return loadedForms; }
 void DispatchClick(sys::Form& form, const char* control) {
     try {
         form.Click(control);
-    } catch (const sys::Error& error) {
-        sys::ReportUnhandledError(error.Message());
-    } catch (const std::exception& error) {
-        sys::ReportUnhandledError(Utf16(error.what()));
+    } catch (...) {
+        sys::ReportCurrentException();
     }
 }
 
@@ -143,27 +141,24 @@ Fl_Widget* Form::Peer::Find(std::string_view name) const {
     return control ? control->widget : nullptr;
 }
 
-Form::Form(const FormLayout& layout) : layout_(layout) {}
-Form::~Form() = default;
-
-void Form::EnsureLoaded() {
-    if (peer_) return;
-    peer_ = std::make_unique<Peer>(*this);
-    Peer& peer = *peer_;
-    unixsys::loadedForms.push_back(this);
-
+void Form::Peer::Create(const FormLayout& layout) {
     Fl_Group::current(nullptr);
-    peer.window = new unixsys::FormWindow(Pixels(layout_.clientWidth), Pixels(layout_.clientHeight),
-                                          unixsys::Utf8(layout_.caption).c_str());
-    peer.window->user_data(&peer);
-    peer.window->callback(unixsys::OnClose, &peer);
-    peer.window->picture(unixsys::PictureImage(layout_.picture));
+    window = new unixsys::FormWindow(Pixels(layout.clientWidth), Pixels(layout.clientHeight),
+                                     unixsys::Utf8(layout.caption).c_str());
+    window->user_data(this);
+    window->callback(unixsys::OnClose, this);
+    window->picture(unixsys::PictureImage(layout.picture));
+    CreateControls(layout);
+    ArrangeTabOrder();
+}
 
-    for (const ControlLayout& control : layout_.controls) {
-        Fl_Group* parent = peer.window;
+// Places inside a frame count from the frame's corner.
+void Form::Peer::CreateControls(const FormLayout& layout) {
+    for (const ControlLayout& control : layout.controls) {
+        Fl_Group* parent = window;
         int x = Pixels(control.left), y = Pixels(control.top);
         if (control.container) {
-            Fl_Widget* container = peer.Find(control.container);
+            Fl_Widget* container = Find(control.container);
             if (auto* group = dynamic_cast<Fl_Group*>(container)) {
                 parent = group;
                 x += group->x();
@@ -173,21 +168,33 @@ void Form::EnsureLoaded() {
         Fl_Group::current(nullptr);
         Fl_Widget* widget = unixsys::Build(control, x, y);
         parent->add(widget);
-        peer.controls.push_back({&control, widget});
+        controls.push_back({&control, widget});
     }
     Fl_Group::current(nullptr);
+}
 
-    std::vector<const Peer::Control*> order;
-    for (const Peer::Control& control : peer.controls) {
+// The window moves the focus in tab-index order among the controls that take it.
+void Form::Peer::ArrangeTabOrder() {
+    std::vector<const Control*> order;
+    for (const Control& control : controls) {
         if (unixsys::TakesFocus(control.layout->kind)) order.push_back(&control);
     }
-    std::stable_sort(order.begin(), order.end(), [](const Peer::Control* a, const Peer::Control* b) {
-        return a->layout->tabIndex < b->layout->tabIndex;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Control* a, const Control* b) { return a->layout->tabIndex < b->layout->tabIndex; });
     std::vector<Fl_Widget*> tabOrder;
-    for (const Peer::Control* control : order) tabOrder.push_back(control->widget);
-    peer.window->tabOrder(tabOrder);
+    for (const Control* control : order) tabOrder.push_back(control->widget);
+    window->tabOrder(tabOrder);
+}
 
+Form::Form(const FormLayout& layout) : layout_(layout) {}
+Form::~Form() = default;
+
+void Form::EnsureLoaded() {
+    if (peer_) return;
+    auto peer = std::make_unique<Peer>(*this);
+    peer->Create(layout_);
+    unixsys::loadedForms.push_back(this);
+    peer_ = std::move(peer);
     Load();
 }
 

@@ -21,6 +21,9 @@ struct Form::Peer {
     explicit Peer(Form& form);
     ~Peer();
 
+    // Builds the window and its controls from the layout, unshown.
+    void Create(const FormLayout& layout);
+
     Form& form;
     unixsys::FormWindow* window = nullptr;
     std::vector<Control> controls;  // in creation order
@@ -33,6 +36,10 @@ struct Form::Peer {
     static Peer* Of(Form& form) { return form.peer_.get(); }
     // Unloads the form: its widgets go, Loaded() is false.
     static void Unload(Form& form) { form.peer_.reset(); }
+
+private:
+    void CreateControls(const FormLayout& layout);
+    void ArrangeTabOrder();
 };
 
 }  // namespace sys

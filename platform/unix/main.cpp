@@ -1,8 +1,6 @@
-// The Linux program's entry point: Main first, then the windows' events until
+// The entry point on Linux's main(): Main first, then the windows' events until
 // the last window has closed.
-#include <exception>
-#include <new>
-
+#include "common/report_exception.h"
 #include "platform.h"
 #include "unix.h"
 
@@ -10,10 +8,8 @@ int main(int argc, char** argv) {
     unixsys::SetArguments(argc, argv);
     try {
         Module1::Main();
-    } catch (const sys::Error& error) {
-        sys::ReportUnhandledError(error.Message());
-    } catch (const std::bad_alloc&) {
-        sys::ReportUnhandledError(u"Out of memory");
+    } catch (...) {
+        sys::ReportCurrentException();
     }
     unixsys::RunEventLoop();
     return 0;

@@ -1,8 +1,10 @@
-// The entry point: Main first, then window messages until no window is loaded.
+// The entry point on WinMain: Main first, then window messages until no window is loaded.
 #include "win.h"
 
 #include <commctrl.h>
 #include <ole2.h>
+
+#include "common/report_exception.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // OLE for the picture loader, the shell's folder dialog and COM objects.
@@ -12,7 +14,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         Module1::Main();
     } catch (...) {
-        winsys::ReportCurrentException();
+        sys::ReportCurrentException();
     }
     if (winsys::LoadedForms() > 0) winsys::RunMessageLoop();
     OleUninitialize();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/report_exception.h"
 #include "controls.h"
 #include "dpi.h"
 #include "forms.h"
@@ -197,7 +198,7 @@ LRESULT Form::Peer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 try {
                     form.Click(control->layout->name);
                 } catch (...) {
-                    winsys::ReportCurrentException();
+                    ReportCurrentException();
                 }
             } else if (!child && LOWORD(wParam) == IDOK) {
                 // Enter: the dialog manager asks for the default button, and

@@ -1,6 +1,4 @@
-// The report of unhandled errors: the message, then the end of the program.
-#include <exception>
-
+// sys::ReportUnhandledError on MessageBoxA: the message, then the end of the program.
 #include "win.h"
 
 namespace sys {
@@ -11,19 +9,3 @@ void ReportUnhandledError(const std::u16string& message) {
 }
 
 }  // namespace sys
-
-namespace winsys {
-
-void ReportCurrentException() {
-    try {
-        throw;
-    } catch (const sys::Error& error) {
-        sys::ReportUnhandledError(error.Message());
-    } catch (const std::exception& error) {
-        sys::ReportUnhandledError(sys::FromAnsi(error.what()));
-    } catch (...) {
-        sys::ReportUnhandledError(u"Unexpected error");
-    }
-}
-
-}  // namespace winsys

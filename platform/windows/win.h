@@ -37,8 +37,4 @@ void RunMessageLoop();
 // The number of windows loaded now; the message loop runs while it is not 0.
 int LoadedForms();
 
-// For an error that reaches a window procedure or the entry point: shows it
-// and ends the program.
-[[noreturn]] void ReportCurrentException();
-
 }  // namespace winsys

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "gui_support.h"
 #include "unix.h"
@@ -136,5 +138,46 @@ TEST(ReportDeathTest, AnErrorLeavingAClickGoesToTheReport) {
         },
         ::testing::ExitedWithCode(1), "");
 }
+
+// Whatever a click lets escape reaches the report with a message a user can
+// read, not only the platform's own errors.
+struct Escaping {
+    const char* name;
+    void (*raise)();
+    const char* shown;
+};
+
+const Escaping escaping[] = {
+    {"RuntimeError", [] { throw std::runtime_error("The disk is on fire"); }, "The disk is on fire"},
+    {"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory"},
+    {"NotAnException", [] { throw 42; }, "Unexpected error"},
+};
+
+class EscapingForm : public sys::Form {
+public:
+    explicit EscapingForm(void (*raise)()) : sys::Form(failingLayout), raise_(raise) {}
+    void Click(std::string_view) override { raise_(); }
+
+private:
+    void (*raise_)();
+};
+
+class ReportOfAClickDeathTest : public ::testing::TestWithParam<Escaping> {};
+
+TEST_P(ReportOfAClickDeathTest, ShowsTheMessageThenEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EscapingForm form(GetParam().raise);
+            form.Show();
+            CloseReportShowing(GetParam().shown);
+            gui::Click(gui::Control(form, "fail"));
+            std::_Exit(4);  // not reached: the report ends the program
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportOfAClickDeathTest, ::testing::ValuesIn(escaping),
+                         [](const ::testing::TestParamInfo<Escaping>& info) { return std::string(info.param.name); });
 
 }  // namespace
