@@ -170,6 +170,9 @@ enum class ControlKind { Frame, TextBox, Button, Label };
 // platform's colour for the kind of control.
 inline constexpr std::uint32_t colorDefault = 0xFFFFFFFFu;
 
+// The size of a window's default font, on both platforms.
+inline constexpr double defaultFontPoints = 8.0;
+
 struct Font {
     const char* face = nullptr;  // nullptr: the window's default font
     double points = 0;

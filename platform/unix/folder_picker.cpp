@@ -1,3 +1,4 @@
+// folder_picker.h on FLTK: the folder-browse dialog over the system root's drives.
 #include "folder_picker.h"
 
 #include <FL/Fl.H>
@@ -8,13 +9,13 @@
 #include <cctype>
 #include <vector>
 
+#include "look.h"
 #include "unix.h"
 
 namespace unixsys {
 
 namespace {
 constexpr int width = 318, height = 330;
-constexpr int textSize = 11;
 
 std::vector<FolderPicker*> openPickers;
 

@@ -1,9 +1,8 @@
+// look.h on FLTK and fontconfig: classic Windows colours and the Tahoma look-alike.
 #include "look.h"
 
 #include <FL/Fl.H>
 #include <fontconfig/fontconfig.h>
-
-#include <cmath>
 
 namespace unixsys {
 
@@ -37,7 +36,6 @@ constexpr std::uint32_t systemColors[] = {
     0xE1FFFF,  // 24 tooltip background
 };
 
-constexpr double defaultPoints = 8.0;
 }  // namespace
 
 void ApplyLook() {
@@ -63,9 +61,6 @@ Fl_Color ColorOf(std::uint32_t color, Fl_Color fallback) {
 
 Fl_Font FontOf(const sys::Font& font) { return font.weight >= 600 ? FL_HELVETICA_BOLD : FL_HELVETICA; }
 
-int FontSize(const sys::Font& font) {
-    double points = font.face ? font.points : defaultPoints;
-    return static_cast<int>(std::lround(points * 96.0 / 72.0));
-}
+int FontSize(const sys::Font& font) { return font.face ? PixelSize(font.points) : textSize; }
 
 }  // namespace unixsys

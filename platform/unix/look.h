@@ -15,8 +15,13 @@ void ApplyLook();
 // 0x00BBGGRR, or 0x80000000 + a system colour index; colorDefault gives fallback.
 Fl_Color ColorOf(std::uint32_t color, Fl_Color fallback);
 
-// The window's default font is Tahoma at 8 points; a named font keeps its
-// size and weight and is drawn with the same face.
+// Points to pixels at 96 dots per inch.
+constexpr int PixelSize(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
+
+// The windows' text, wherever a layout names no font: Tahoma at the default size.
+inline constexpr int textSize = PixelSize(sys::defaultFontPoints);
+
+// A named font keeps its size and weight and is drawn with the same face.
 Fl_Font FontOf(const sys::Font& font);
 int FontSize(const sys::Font& font);
 

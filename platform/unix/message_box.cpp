@@ -1,4 +1,4 @@
-// The message box: one OK button, no icon, modal to the whole program. Without
+// sys::MsgBox on FLTK: one OK button, no icon, modal to the whole program. Without
 // a display its text goes to standard error.
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "display.h"
+#include "look.h"
 #include "platform.h"
 #include "text_wrap.h"
 #include "unix.h"
@@ -21,7 +22,7 @@ constexpr int widestText = 420, narrowestClient = 120;
 void OnOk(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
 void ShowBox(const std::string& text, const std::string& caption) {
-    fl_font(FL_HELVETICA, 11);
+    fl_font(FL_HELVETICA, unixsys::textSize);
     auto measure = [](const std::string& piece) { return static_cast<int>(fl_width(piece.c_str())); };
     std::vector<std::string> lines = unixsys::WrapAtBlanks(text, widestText, measure);
     int textWidth = 0;

@@ -1,3 +1,4 @@
+// widgets.h on FLTK: the controls, drawn like their Windows classics.
 #include "widgets.h"
 
 #include <FL/Fl.H>
@@ -5,13 +6,13 @@
 
 #include <algorithm>
 
+#include "look.h"
 #include "text_wrap.h"
 
 namespace unixsys {
 
 namespace {
 constexpr Fl_Font textFont = FL_HELVETICA;
-constexpr int textSize = 11;  // Tahoma 8 points
 
 bool IsNavigationKey(int key) {
     return key == FL_Tab || key == FL_Left || key == FL_Right || key == FL_Up || key == FL_Down;

@@ -1,3 +1,4 @@
+// controls.h on Win32: the child windows that stand for a layout's controls.
 #include "controls.h"
 
 #include <cmath>
@@ -54,7 +55,7 @@ COLORREF SystemColor(std::uint32_t color, int defaultIndex) {
 
 HFONT CreateControlFont(const sys::Font& font, int dpi) {
     LOGFONTA description{};
-    double points = font.face ? font.points : 8.0;
+    double points = font.face ? font.points : sys::defaultFontPoints;
     description.lfHeight = -static_cast<LONG>(std::lround(points * dpi / 72.0));
     description.lfWeight = font.face ? font.weight : FW_NORMAL;
     description.lfCharSet = static_cast<BYTE>(font.face ? font.charset : DEFAULT_CHARSET);

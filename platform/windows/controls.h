@@ -19,7 +19,7 @@ bool TakesFocus(sys::ControlKind kind);
 COLORREF SystemColor(std::uint32_t color, int defaultIndex);
 
 // The font of a description; without a face, the default font of windows'
-// controls (8-point MS Shell Dlg 2). The caller deletes it.
+// controls (MS Shell Dlg 2 at the default size). The caller deletes it.
 HFONT CreateControlFont(const sys::Font& font, int dpi);
 
 }  // namespace winsys
