@@ -1,4 +1,4 @@
-// Text at the system boundary: Windows-1252 for ANSI, UTF-8 for the host.
+// sys::ToAnsi, FromAnsi and unix.h's Utf8, Utf16 on iconv: Windows-1252 for ANSI, UTF-8 for the host.
 #include <iconv.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// assets.h on FLTK's image classes: the icon and the background picture built into the program.
 #include <FL/Fl_JPEG_Image.H>
 #include <FL/Fl_RGB_Image.H>
 

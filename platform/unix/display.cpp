@@ -1,3 +1,4 @@
+// display.h on Xlib and FLTK: the X display, opened only when a window is about to appear.
 #include "display.h"
 
 #include <FL/Fl.H>

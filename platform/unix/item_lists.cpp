@@ -1,3 +1,4 @@
+// item_lists.h in memory: the folders the picker has shown, kept for the life of the process.
 #include "item_lists.h"
 
 #include <deque>

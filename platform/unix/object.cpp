@@ -1,4 +1,4 @@
-// Automation objects of the stand-in: "Scripting.FileSystemObject" with its
+// sys::CreateObject on the host's files: "Scripting.FileSystemObject" with its
 // FileExists method, created by ProgID and called by method name.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// registry_db.h on SQLite: keys and values in the store's file, one transaction per call.
 #include "registry_db.h"
 
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-// The report of unhandled errors: the message, then the end of the program.
+// sys::ReportUnhandledError on the stand-in: the message box, then the end of the program.
 #include <cstdlib>
 
 #include "platform.h"

@@ -1,4 +1,4 @@
-// The shell functions of the folder picker.
+// sys::SHBrowseForFolderA, SHGetPathFromIDListA, SendMessageA and lstrcatA on the stand-in's folder picker.
 #include <cstring>
 
 #include "display.h"

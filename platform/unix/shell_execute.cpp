@@ -1,4 +1,4 @@
-// ShellExecuteA: the file goes to xdg-open, which finds the user's program for
+// sys::ShellExecuteA on xdg-open: the file goes to xdg-open, which finds the user's program for
 // it. The window never waits for that program and never sees its failure.
 #include <sys/types.h>
 #include <sys/wait.h>

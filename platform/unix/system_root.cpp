@@ -1,5 +1,5 @@
-// The system root, like a Wine prefix: the registry store and one folder per
-// drive. Windows paths map onto it.
+// unix.h's system root and paths on the host's files. Like a Wine prefix, the
+// root holds the registry store and one folder per drive; Windows paths map onto it.
 #include <dirent.h>
 #include <locale.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// text_wrap.h in plain C++: a caption broken into lines at blanks.
 #include "text_wrap.h"
 
 namespace unixsys {

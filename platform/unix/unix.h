@@ -1,4 +1,35 @@
 // What the Linux stand-in's pieces share, beyond platform.h.
+//
+// The stand-in implements platform.h on Linux as far as this program needs it:
+// - Registry: the five ANSI functions over a SQLite store in the system root
+//   (registry_store.cpp, registry_db.cpp), under the four predefined roots
+//   HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_USERS.
+// - Paths: Windows paths on one folder per drive in the system root, names
+//   matched without regard to case (system_root.cpp).
+// - Text: Windows-1252 as the ANSI code page, through iconv (ansi.cpp).
+// - Processes: a command text started as Windows starts it (process.cpp),
+//   the copy of a file (file_copy.cpp), the running program (program.cpp).
+// - Objects: one COM class, "Scripting.FileSystemObject", with one method,
+//   FileExists (object.cpp).
+// - Windows on FLTK: sys::Form (form.cpp), the message box (message_box.cpp),
+//   the folder picker and its shell functions (folder_picker.cpp, shell.cpp),
+//   ShellExecuteA through xdg-open (shell_execute.cpp), the report of
+//   unhandled errors (report.cpp), the entry point (main.cpp).
+//
+// It deliberately ignores what this program never relies on:
+// - Message box styles: every box has one OK button and no icon.
+// - ShellExecuteA's owner, parameters, folder and show command; an operation
+//   other than "open" fails, and xdg-open's own failure is never seen.
+// - Three value types are understood: REG_SZ and REG_DWORD are read and
+//   written as Windows does, every other type is kept as raw bytes.
+// - Registry security, volatile keys, and the merge of the user's classes into
+//   HKEY_CLASSES_ROOT (Wine does not merge them either).
+// - The window style of a started program: it only travels to the program in
+//   VELQOR_WINDOW_STYLE.
+// - The folder picker's root and display-name fields (it always starts at the
+//   computer, and leaves pszDisplayName and iImage as they were), and
+//   BIF_DONTGOBELOWDOMAIN (there is no network).
+// - StatusText knows the wording of the codes that the stand-in returns.
 #pragma once
 
 #include <string>

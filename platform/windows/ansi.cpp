@@ -1,4 +1,4 @@
-// Text at the system boundary: the system's ANSI code page (CP_ACP).
+// sys::ToAnsi, FromAnsi on WideCharToMultiByte and MultiByteToWideChar: the ANSI code page (CP_ACP).
 #include "win.h"
 
 namespace sys {

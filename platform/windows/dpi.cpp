@@ -1,3 +1,4 @@
+// dpi.h on Win32: a window's DPI, and twips to pixels at it.
 #include "dpi.h"
 
 namespace winsys {

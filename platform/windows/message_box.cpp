@@ -1,4 +1,4 @@
-// The program's message box: modal to the whole program.
+// sys::MsgBox on MessageBoxA: modal to the whole program.
 #include "win.h"
 
 namespace sys {

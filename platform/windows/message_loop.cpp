@@ -1,4 +1,4 @@
-// The program's message loop: runs while any window is loaded.
+// win.h's message loop on GetMessageW and IsDialogMessageW: runs while any window is loaded.
 #include "forms.h"
 
 namespace winsys {

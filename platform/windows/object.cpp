@@ -1,4 +1,4 @@
-// Automation objects through IDispatch: created by ProgID, methods called by name.
+// sys::CreateObject on COM's IDispatch: created by ProgID, methods called by name.
 #include "win.h"
 
 #include <ole2.h>

@@ -1,3 +1,4 @@
+// picture.h on OleLoadPicture: the background picture from the executable's resources.
 #include "picture.h"
 
 #include <ole2.h>

@@ -1,4 +1,4 @@
-// The running executable's path and folder, from the module's own file name.
+// sys::ProgramPath, ProgramFolder on GetModuleFileNameA: the running executable's path and folder.
 #include "win.h"
 
 namespace sys {

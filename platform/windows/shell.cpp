@@ -1,4 +1,4 @@
-// Shell functions of the folder picker, and opening a file or address.
+// sys's shell functions on shell32: the folder picker, and opening a file or address.
 #include "win.h"
 
 #include <shellapi.h>

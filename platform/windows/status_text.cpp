@@ -1,4 +1,4 @@
-// The system's own wording of a Win32 status code.
+// sys::StatusText on FormatMessageA: the system's own wording of a Win32 status code.
 #include <cstdio>
 
 #include "win.h"
