@@ -57,20 +57,10 @@ echo "$resources"
 for type in "type=version" "type=group_icon" "--type=24 "; do
     grep -q -- "$type" <<<"$resources" || { echo "FAIL: $exe has no $type resource" >&2; exit 1; }
 done
-# The version record: each name followed by its value; US English, Unicode.
-version=$(wrestool -x --raw --type=16 "$exe" | strings -el -n1)
-for pair in "CompanyName=\\" "FileVersion=1.00" "InternalName=velqor" "OriginalFilename=velqor.exe" \
-            "ProductName=velqor" "ProductVersion=1.00" "StringFileInfo=040904B0"; do
-    name="${pair%%=*}" value="${pair#*=}" awk '
-        found { exit !($0 "" == ENVIRON["value"] "") } $0 == ENVIRON["name"] { found = 1 } END { if (!found) exit 1 }' \
-        <<<"$version" ||
-        { echo "FAIL: version record: $pair" >&2; exit 1; }
-done
-[ "$(wrestool -x --raw --type=16 "$exe" | tail -c 4 | od -An -tx1 | tr -d ' ')" = "0904b004" ] ||
-    { echo "FAIL: version record: translation is not 0x409, 1200" >&2; exit 1; }
-[ "$(wrestool -x --raw --type=16 "$exe" | od -An -tx4 -j48 -N16 | tr -s ' ')" = " 00010000 00000000 00010000 00000000" ] ||
-    { echo "FAIL: version record: numeric version is not 1.0.0.0" >&2; exit 1; }
-echo "version record: $(tr '\n' ' ' <<<"$version")"
+# The version record, read through the system's version API by a 64-bit
+# program (the 32-bit file can be read here, not run).
+"$wine" build/windows-x64/bin/velqor-version-record.exe "Z:$root/$exe" ||
+    { echo "FAIL: $exe: version record" >&2; exit 1; }
 # Only Windows' own DLLs: the C and C++ runtimes are linked in.
 imports=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
 echo "imports: $(echo $imports)"
