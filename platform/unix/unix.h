@@ -20,8 +20,10 @@
 // - Message box styles: every box has one OK button and no icon.
 // - ShellExecuteA's owner, parameters, folder and show command; an operation
 //   other than "open" fails, and xdg-open's own failure is never seen.
-// - Three value types are understood: REG_SZ and REG_DWORD are read and
-//   written as Windows does, every other type is kept as raw bytes.
+// - Value types beyond the three the program tells apart (REG_SZ, REG_DWORD,
+//   anything else as raw bytes): a value keeps the type number and bytes it
+//   was written with (Windows keeps REG_SZ text in UTF-16 and converts it for
+//   the ANSI functions; here it stays ANSI).
 // - Registry security, volatile keys, and the merge of the user's classes into
 //   HKEY_CLASSES_ROOT (Wine does not merge them either).
 // - The window style of a started program: it only travels to the program in
