@@ -50,7 +50,9 @@ const Row rows[] = {
      "program=<root>\\My.exe\narguments=Games\\System\\probe.exe \"x\"\n"},
     // A name without an extension gets .exe, so a file "My" is never a program.
     {"AFileWithoutExtensionIsNotTried", u"<game>\\probe.exe \"x\"", u"My",
-     "program=<game>\\probe.exe\narguments=\"x\"\n"},
+     "program=<game>\\probe.exe\narguments=\"x\"\n",
+     "Wine 8 runs a file named My (CreateProcessA reference page, lpApplicationName: tried as c:\\program.exe, "
+     "c:\\program files\\sub.exe, ...)"},
     {"QuotedPathIsNeverSearched", u"\"<game>\\probe.exe\" \"x\"", u"My.exe",
      "program=<game>\\probe.exe\narguments=\"x\"\n"},
     {"MissingProgramWithBlanks", u"<root>\\No Where\\UT2003.exe 127.0.0.1", nullptr,

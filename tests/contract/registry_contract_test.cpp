@@ -121,16 +121,26 @@ const Row rows[] = {
      "Wine 8 opens a new handle to the root (RegCreateKeyA reference page: the same hKey handle)"},
     {"OpenMissingKeyGives2AndHandle0", [](Scratch& s) { return Open(HKEY_CLASSES_ROOT, s.Path("none").c_str()); },
      "2, handle 0"},
-    {"OpenBelowHandle0Gives6", [](Scratch&) { return Open(0, "x"); }, "6, handle 0"},
+    // What a failed call leaves in its handle and type outputs is not
+    // documented, apart from the missing key: Wine leaves some untouched and
+    // sets others to 0. Those rows look at the status alone.
+    {"OpenBelowHandle0Gives6",
+     [](Scratch&) {
+         HKey result = 0;
+         return Status(sys::RegOpenKeyA(0, "x", &result));
+     },
+     "6"},
     {"CloseHandle0Gives6", [](Scratch&) { return Status(sys::RegCloseKey(0)); }, "6"},
     {"CloseTwiceGives6",
      [](Scratch& s) {
          HKey key = 0;
          sys::RegOpenKeyA(HKEY_CLASSES_ROOT, s.name.c_str(), &key);
          const std::string first = Status(sys::RegCloseKey(key));
-         return Seen() << first << " " << Status(sys::RegCloseKey(key)) << " / " << SizeOf(key, "");
+         std::uint32_t size = 0;
+         return Seen() << first << " " << Status(sys::RegCloseKey(key)) << " / "
+                       << Status(sys::RegQueryValueExA(key, "", nullptr, nullptr, nullptr, &size));
      },
-     "0 6 / 6 type 99 size 99"},
+     "0 6 / 6"},
     {"CloseARootGives0", [](Scratch&) { return Status(sys::RegCloseKey(HKEY_CLASSES_ROOT)); }, "0"},
 
     // Paths: nested create, doubled and closing backslashes, a leading one.
@@ -223,7 +233,12 @@ const Row rows[] = {
                 buffer[6];
      },
      "0 size 6 hello\\0#"},
-    {"MissingValueGives2AndLeavesTheType", [](Scratch& s) { return SizeOf(s.key, "missing"); }, "2 type 99 size 99"},
+    {"MissingValueGives2",
+     [](Scratch& s) {
+         std::uint32_t type = 0, size = 0;
+         return Status(sys::RegQueryValueExA(s.key, "missing", nullptr, &type, nullptr, &size));
+     },
+     "2"},
     {"QueryWithAReservedWordGives87",
      [](Scratch& s) {
          std::uint32_t reserved = 0, size = 0;
