@@ -30,7 +30,9 @@ struct Case {
 void InstallGame(const TempRoot& root) {
     const std::string system = root.Path() + "/drive_c/Games/UT 2003/System";
     std::filesystem::create_directories(system);
-    std::ofstream(system + "/UT2003.exe") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << root.Path() << "/game.log'\n";
+    // The log is written whole, then renamed: the test reads it once it exists.
+    std::ofstream(system + "/UT2003.exe") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << root.Path() << "/game.tmp' && mv '"
+                                          << root.Path() << "/game.tmp' '" << root.Path() << "/game.log'\n";
     chmod((system + "/UT2003.exe").c_str(), 0755);
 }
 

@@ -61,7 +61,9 @@ TEST_F(StartProcess, OneCommandLineText) {
 
 TEST_F(StartProcess, UnquotedProgramEndsAtTheFirstBlank) {
     testfiles::MakeFolder(u"c:\\g");
-    std::ofstream(Host(u"c:\\g\\UT2003.exe")) << "#!/bin/sh\necho \"$1\" > '" << log << "'\n";
+    // Written whole, then renamed: the test reads it as soon as it exists.
+    std::ofstream(Host(u"c:\\g\\UT2003.exe")) << "#!/bin/sh\necho \"$1\" > '" << log << ".tmp' && mv '" << log
+                                               << ".tmp' '" << log << "'\n";
     chmod(Host(u"c:\\g\\UT2003.exe").c_str(), 0755);
     sys::StartProcess(u"c:\\g\\UT2003.exe 127.0.0.1:7777 x", 2);
     EXPECT_EQ(Log(), "127.0.0.1:7777 x\n");
@@ -83,7 +85,8 @@ TEST_F(StartProcess, UnquotedPathWithBlanksIsSearchedBlankByBlank) {
     for (const Case& c : cases) {
         if (c.plant) {
             const std::string file = Host(u"c:\\work") + "/" + c.plant;
-            std::ofstream(file) << "#!/bin/sh\necho \"planted $1\" > '" << log << "'\n";
+            std::ofstream(file) << "#!/bin/sh\necho \"planted $1\" > '" << log << ".tmp' && mv '" << log << ".tmp' '"
+                                << log << "'\n";
             chmod(file.c_str(), 0755);
         }
         unlink(log.c_str());
