@@ -1,6 +1,7 @@
 // Random sequences of registry calls on the stand-in's real store, checked
 // call by call against a plain in-memory model of the registry: names matched
-// without regard to case, nested create, handles that die when closed, the
+// without regard to case, nested create, doubled backslashes, handles that die
+// when closed, the same handle for no subkey, the closing NUL of a text, the
 // two-phase query, and the statuses 0, 2, 6, 161, 234 and 998.
 #include <ftw.h>
 #include <sqlite3.h>
@@ -92,15 +93,16 @@ std::string KeyPath(Reader& in) {
     return path;
 }
 
-// The folded names of a path, or false when it is a bad path: an empty name
-// anywhere but after a closing backslash.
-bool SplitPath(const std::string& path, std::vector<std::string>& names) {
+// The folded names of a path, or false when it is a bad path: one that
+// starts with a backslash, unless it follows a base's "Fuzz\". Doubled and
+// closing backslashes separate nothing.
+bool SplitPath(const std::string& path, bool afterBase, std::vector<std::string>& names) {
+    if (!afterBase && !path.empty() && path[0] == '\\') return false;
     std::size_t from = 0;
     while (from < path.size()) {
         std::size_t end = path.find('\\', from);
         if (end == std::string::npos) end = path.size();
-        if (end == from) return false;
-        names.push_back(Fold(path.substr(from, end - from)));
+        if (end > from) names.push_back(Fold(path.substr(from, end - from)));
         from = end + 1;
     }
     return true;
@@ -172,10 +174,16 @@ private:
         std::int32_t expected = 0;
         std::vector<std::string> names;
         std::string key = from.key;
-        if (from.key.empty()) {
-            expected = sys::statusInvalidHandle;
-        } else if (!SplitPath(path, names)) {
+        const bool good = SplitPath(path, !from.prefix.empty(), names);
+        if (good && !create && names.empty() && from.prefix.empty()) {
+            // The key itself: the handle passed in comes back, unchecked.
+            FUZZ_REQUIRE(status == 0 && result == from.real, "opening no subkey gives the same handle");
+            return;
+        }
+        if (!good) {
             expected = badPath;
+        } else if (from.key.empty()) {
+            expected = sys::statusInvalidHandle;
         } else {
             for (const std::string& name : names) {
                 key += "\\" + name;
@@ -222,6 +230,9 @@ private:
         } else if (!handle || !handle->open) {
             expected = sys::statusInvalidHandle;
         } else {
+            // A text keeps the NUL after its counted bytes (a string's own).
+            const bool text = type == sys::REG_SZ || type == 2 || type == 7;
+            if (text && size && bytes[size - 1] != '\0') bytes += '\0';
             model_.keys[handle->key][Fold(name)] = {type, noData ? std::string() : bytes};
         }
         FUZZ_REQUIRE(status == expected, "RegSetValueExA's status");

@@ -35,10 +35,13 @@ PRAGMA user_version = 1;
 )sql";
 
 constexpr int schemaVersion = 1;
-constexpr int busyMilliseconds = 10000;
+// Another process's write lock is waited for this long, then the call fails
+// as a file in use by another process does on Windows.
+constexpr int busyMilliseconds = 3000;
 
 constexpr std::int32_t statusFileNotFound = 2;
 constexpr std::int32_t statusAccessDenied = 5;
+constexpr std::int32_t statusSharingViolation = 32;
 constexpr std::int32_t statusDiskFull = 112;
 constexpr std::int32_t statusBadDb = 1009;
 constexpr std::int32_t statusIoFailed = 1016;
@@ -55,6 +58,9 @@ std::int32_t StatusOf(int rc, int systemErrno) {
         return statusAccessDenied;
     case SQLITE_FULL:
         return statusDiskFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return statusSharingViolation;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return statusBadDb;
@@ -110,11 +116,13 @@ std::int32_t RegistryDb::Open(const std::string& path, std::unique_ptr<RegistryD
     }
     std::unique_ptr<RegistryDb> db(new RegistryDb(handle));
     sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, busyMilliseconds);
     // A store that cannot be written stays readable: the journal mode is only
-    // a wish there, and a failure to set it shows at the first write.
+    // a wish there, and a failure to set it shows at the first write. Nor is
+    // it waited for: a store another process holds is already in WAL mode,
+    // and one wait for it is enough, in the call itself.
     db->Exec("PRAGMA journal_mode = WAL");
     db->Exec("PRAGMA synchronous = NORMAL");
+    sqlite3_busy_timeout(handle, busyMilliseconds);
     if (std::int32_t status = db->EnsureSchema()) return status;
     if (std::int32_t status = db->Prepare()) return status;
     out = std::move(db);

@@ -30,7 +30,7 @@ inline constexpr std::int64_t localMachineId = 3;
 inline constexpr std::int64_t usersId = 4;
 
 // Every member returns a Win32 status: 0, or 2 when a key or value is missing,
-// or the mapping of the SQLite failure (5, 112, 1009, 1016).
+// or the mapping of the SQLite failure (5, 32 when another process holds the store busy, 112, 1009, 1016).
 class RegistryDb {
 public:
     // Opens (creating when missing) the store at `path`; on failure `db` is

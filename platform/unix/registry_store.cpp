@@ -18,6 +18,13 @@ constexpr std::int32_t statusBadPathname = 161;      // ERROR_BAD_PATHNAME
 constexpr std::int32_t statusNoAccess = 998;         // ERROR_NOACCESS
 constexpr std::int32_t statusIoFailed = 1016;        // ERROR_REGISTRY_IO_FAILED
 
+// Windows' limits on names, in characters.
+constexpr std::size_t maxKeyName = 255;
+constexpr std::size_t maxValueName = 16383;
+
+constexpr std::uint32_t REG_EXPAND_SZ = 2;
+constexpr std::uint32_t REG_MULTI_SZ = 7;
+
 sys::HKey Predefined(std::uint32_t value) {
     // Sign-extended, as Windows defines them on 64-bit.
     return static_cast<sys::HKey>(static_cast<std::intptr_t>(static_cast<std::int32_t>(value)));
@@ -92,16 +99,19 @@ unixsys::RegName Name(std::u16string_view name) {
 
 unixsys::RegName ValueName(const char* ansi) { return Name(sys::FromAnsi(ansi ? ansi : "")); }
 
-// The names of a key path; a leading backslash or an empty name within the
-// path is a bad path, a closing backslash is allowed.
-std::int32_t SplitPath(const char* ansi, std::vector<unixsys::RegName>& names) {
+// The names of a key path. Doubled and closing backslashes separate nothing,
+// as in Windows; a leading one is a bad path, except one when opening below
+// HKEY_CLASSES_ROOT, which Windows takes as the root itself.
+std::int32_t SplitPath(const char* ansi, bool leadingAllowed, std::vector<unixsys::RegName>& names) {
     const std::u16string path = sys::FromAnsi(ansi ? ansi : "");
     std::size_t from = 0;
+    if (leadingAllowed && path.size() > 1 && path[0] == u'\\' && path[1] != u'\\') from = 1;
+    if (from < path.size() && path[from] == u'\\') return statusBadPathname;
     while (from < path.size()) {
         std::size_t end = path.find(u'\\', from);
         if (end == std::u16string::npos) end = path.size();
-        if (end == from) return statusBadPathname;
-        names.push_back(Name(std::u16string_view(path).substr(from, end - from)));
+        if (end - from > maxKeyName) return statusInvalidParameter;
+        if (end > from) names.push_back(Name(std::u16string_view(path).substr(from, end - from)));
         from = end + 1;
     }
     return 0;
@@ -110,14 +120,20 @@ std::int32_t SplitPath(const char* ansi, std::vector<unixsys::RegName>& names) {
 std::int32_t OpenOrCreate(sys::HKey key, const char* subKey, sys::HKey* result, bool create) {
     if (!result) return statusInvalidParameter;
     *result = 0;
+    std::vector<unixsys::RegName> names;
+    if (std::int32_t status = SplitPath(subKey, !create && key == sys::HKEY_CLASSES_ROOT, names)) return status;
+    // Opening the key itself gives back the handle passed in, unchecked, as
+    // Windows does; creating it gives a new handle, except for a predefined
+    // root, which stays its own.
+    if (!create && names.empty()) {
+        *result = key;
+        return 0;
+    }
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
     const std::int64_t parent = registry.Resolve(key);
     if (!parent) return sys::statusInvalidHandle;
-    std::vector<unixsys::RegName> names;
-    if (std::int32_t status = SplitPath(subKey, names)) return status;
     if (names.empty()) {
-        // The key itself; a predefined root stays its own handle.
         *result = RootId(key) ? key : registry.NewHandle(parent);
         return 0;
     }
@@ -178,6 +194,11 @@ std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t reser
                             const unsigned char* data, std::uint32_t size) {
     (void)reserved;  // ignored, as Windows does
     if (!data && size) return statusNoAccess;
+    if (valueName && std::strlen(valueName) > maxValueName) return statusInvalidParameter;
+    // A text whose closing NUL the caller left out of the size keeps it when
+    // the byte after the counted data is that NUL, as Windows does.
+    const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+    if (text && size && data[size - 1] != 0 && data[size] == 0) ++size;
     return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
         return db.SetValue(id, ValueName(valueName), type, data, size);
     });

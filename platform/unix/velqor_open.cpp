@@ -1,11 +1,16 @@
 // velqor-open LINK: does what the shell does for a clicked link. It finds the
 // scheme's "shell\open\command" in the registry store, puts the link in the
 // place of %1 and starts that command.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "platform.h"
 #include "unix.h"
+
+extern char** environ;
 
 namespace {
 
@@ -14,31 +19,82 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// %NAME% replaced by the environment variable's value, the name matched
+// without regard to case as Windows does; an unknown name stays as it is.
+std::string ExpandEnvironment(const std::string& text) {
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t open; (open = text.find('%', from)) != std::string::npos;) {
+        const std::size_t close = text.find('%', open + 1);
+        if (close == std::string::npos) break;
+        const std::string name = text.substr(open + 1, close - open - 1);
+        const char* value = nullptr;
+        for (char** e = environ; !name.empty() && *e && !value; ++e) {
+            if (strncasecmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=') value = *e + name.size() + 1;
+        }
+        result += text.substr(from, open - from);
+        if (value) {
+            result += unixsys::HostToAnsi(value);
+            from = close + 1;
+        } else {
+            result += '%';  // the closing % may open the next reference
+            from = open + 1;
+        }
+    }
+    return result + text.substr(from);
+}
+
 bool IsSchemeChar(char c, bool first) {
     bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
 }
 
-// The default value of the key as text, or nothing when it has none.
-bool ReadCommand(const std::string& keyPath, std::string& command) {
+constexpr std::uint32_t REG_EXPAND_SZ = 2;
+
+// What the scheme's command key gave: the command, or why there is none.
+enum class Found { Command, NotRegistered, Unreadable };
+
+struct Lookup {
+    Found found = Found::Unreadable;
+    std::string command;   // ANSI
+    std::string reason;    // for Unreadable
+};
+
+Lookup Unreadable(std::int32_t status) {
+    return {Found::Unreadable, "", unixsys::Utf8(sys::StatusText(status))};
+}
+
+// The default value of the scheme's command key. Only a missing key or value
+// means that nothing is registered; any other failure is the store's.
+Lookup ReadCommand(const std::string& keyPath) {
     sys::HKey key = 0;
-    if (sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, keyPath.c_str(), &key) != 0) return false;
+    std::int32_t status = sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, keyPath.c_str(), &key);
+    if (status == sys::statusFileNotFound) return {Found::NotRegistered, "", ""};
+    if (status != 0) return Unreadable(status);
     std::uint32_t type = 0, size = 0;
-    bool ok = sys::RegQueryValueExA(key, "", nullptr, &type, nullptr, &size) == 0 && type == sys::REG_SZ;
-    if (ok) {
+    std::string command;
+    status = sys::RegQueryValueExA(key, "", nullptr, &type, nullptr, &size);
+    if (status == 0) {
         command.assign(size, '\0');
-        ok = sys::RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<unsigned char*>(command.data()),
-                                   &size) == 0;
-        command.resize(command.find('\0') == std::string::npos ? size : command.find('\0'));
+        status = sys::RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<unsigned char*>(command.data()),
+                                       &size);
+        command.resize(std::min<std::size_t>(size, command.find('\0')));
     }
     sys::RegCloseKey(key);
-    return ok;
+    if (status == sys::statusFileNotFound) return {Found::NotRegistered, "", ""};
+    if (status != 0) return Unreadable(status);
+    if (type != sys::REG_SZ && type != REG_EXPAND_SZ) return {Found::NotRegistered, "", ""};
+    if (type == REG_EXPAND_SZ) command = ExpandEnvironment(command);
+    return {Found::Command, command, ""};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return Fail("usage: velqor-open LINK");
+    if (argc != 2) {
+        Fail("usage: velqor-open LINK");
+        return 2;
+    }
     const std::string link = unixsys::HostToAnsi(argv[1]);
 
     std::size_t colon = link.find(':');
@@ -47,10 +103,19 @@ int main(int argc, char** argv) {
     if (!valid) return Fail("not a link: " + std::string(argv[1]));
     const std::string scheme = link.substr(0, colon);
 
-    std::string command;
-    if (!ReadCommand(scheme + "\\shell\\open\\command", command)) {
+    Lookup lookup = ReadCommand(scheme + "\\shell\\open\\command");
+    if (lookup.found == Found::NotRegistered) {
         return Fail("no program is registered for links of the scheme \"" + scheme + "\"");
     }
+    if (lookup.found == Found::Unreadable) {
+        std::string store;
+        try {
+            store = " " + unixsys::RegistryStorePath();
+        } catch (...) {
+        }
+        return Fail("the registry store" + store + " cannot be read: " + lookup.reason);
+    }
+    std::string& command = lookup.command;
     for (std::size_t at = command.find("%1"); at != std::string::npos; at = command.find("%1", at + link.size())) {
         command.replace(at, 2, link);
     }

@@ -244,4 +244,51 @@ TEST(RegistryProcesses, AStoreThatIsNoStoreGivesAStatus) {
     }
 }
 
+// Another process holding the store: a writer's lock leaves reading alone
+// (WAL), so the main window can read at once; a write waits a few seconds and
+// then fails with the status of a file in use by another process. An
+// exclusive lock makes reads wait and fail the same way.
+TEST(RegistryProcesses, AStoreHeldByAnotherProcess) {
+    struct Case {
+        const char* kind;
+        std::string reads;   // the output of "get" and "open" of existing keys
+        std::string writes;  // the output of "set" on an existing and a new key
+    } const cases[] = {
+        {"write", "before\n", "set status 32\ncreate status 32\n"},
+        {"exclusive", "open status 32\n", "create status 32\ncreate status 32\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempRoot root;
+        std::string output;
+        ASSERT_EQ(RunTool(root.Path(), {"set", "Before", "v", "before"}, &output), 0) << output;
+        ToolProcess holder(root.Path(), {ToolPath(), "hold", c.kind});
+        for (int i = 0; i < 500 && holder.OutputSoFar().find("held") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(holder.OutputSoFar(), "held\n");
+
+        RunTool(root.Path(), {"get", "before", "V"}, &output);
+        EXPECT_EQ(output, c.reads);
+
+        const auto start = std::chrono::steady_clock::now();
+        std::string writes, one;
+        RunTool(root.Path(), {"set", "Before", "v", "changed"}, &one);
+        writes += one;
+        RunTool(root.Path(), {"set", "New", "v", "x"}, &one);
+        writes += one;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(writes, c.writes);
+        // Each refused call waited for the lock first, and not without end.
+        EXPECT_GE(seconds, 2 * 2.5);
+        EXPECT_LT(seconds, 60);
+
+        // Once the holder is gone, the store works as before.
+        holder.Kill();
+        holder.Wait();
+        EXPECT_EQ(RunTool(root.Path(), {"set", "Before", "v", "after"}, &output), 0) << output;
+        EXPECT_EQ(RunTool(root.Path(), {"get", "before", "v"}, &output), 0);
+        EXPECT_EQ(output, "after\n");
+    }
+}
+
 }  // namespace

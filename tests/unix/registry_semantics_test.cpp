@@ -121,12 +121,14 @@ TEST(RegistrySemantics, ValuesComeBackAsStored) {
         const char* read;     // and when read
         std::uint32_t type;
         std::string bytes;
+        std::string back = "";  // when it differs from bytes
     } const cases[] = {
         {"", nullptr, sys::REG_SZ, std::string("open", 5)},  // the default value, either name
         {nullptr, "", sys::REG_SZ, std::string("open", 5)},
         {"Count", "COUNT", sys::REG_DWORD, std::string("\x2A\0\0\0", 4)},
         {"All", "all", sys::REG_DWORD, std::string("\xFF\xFF\xFF\xFF", 4)},
-        {"NoNul", "nonul", sys::REG_SZ, "abc"},
+        // The NUL after the counted text is kept, as Windows keeps it.
+        {"NoNul", "nonul", sys::REG_SZ, "abc", std::string("abc", 4)},
         {"Inner", "inner", sys::REG_SZ, std::string("ab\0cd", 6)},
         {"Empty", "EMPTY", sys::REG_SZ, ""},
         {"Binary", "binary", 3, std::string("\0\x01\xFF\0", 4)},
@@ -141,7 +143,7 @@ TEST(RegistrySemantics, ValuesComeBackAsStored) {
         Read read = Query(key, c.read);
         EXPECT_EQ(read.status, 0);
         EXPECT_EQ(read.type, c.type);
-        EXPECT_EQ(read.bytes, c.bytes);
+        EXPECT_EQ(read.bytes, c.back.empty() ? c.bytes : c.back);
         sys::RegCloseKey(key);
     }
 }
@@ -197,19 +199,25 @@ TEST(RegistrySemantics, QueryReportsSizeAndRefusesAShortBuffer) {
     sys::RegCloseKey(key);
 }
 
+// Opening the key itself gives back the handle passed in, which stays the
+// caller's to close once; creating it gives a handle of its own.
 TEST(RegistrySemantics, EmptySubkeyOpensTheKeyItself) {
     HKey key = Create("Itself");
     for (const char* empty : {"", static_cast<const char*>(nullptr)}) {
-        for (auto open : {sys::RegOpenKeyA, sys::RegCreateKeyA}) {
-            HKey same = 0;
-            ASSERT_EQ(open(key, empty, &same), 0);
-            ASSERT_NE(same, 0u);
-            ASSERT_EQ(Set(same, "through", sys::REG_SZ, std::string("x", 2)), 0);
-            EXPECT_EQ(Query(key, "through").status, 0);
-            EXPECT_EQ(sys::RegCloseKey(same), 0);
-        }
+        HKey same = 0;
+        ASSERT_EQ(sys::RegOpenKeyA(key, empty, &same), 0);
+        EXPECT_EQ(same, key);
+        HKey own = 0;
+        ASSERT_EQ(sys::RegCreateKeyA(key, empty, &own), 0);
+        ASSERT_NE(own, 0u);
+        EXPECT_NE(own, key);
+        ASSERT_EQ(Set(own, "through", sys::REG_SZ, std::string("x", 2)), 0);
+        EXPECT_EQ(Query(key, "through").status, 0);
+        EXPECT_EQ(sys::RegCloseKey(own), 0);
     }
-    sys::RegCloseKey(key);
+    EXPECT_EQ(Query(key, "through").status, 0);  // still open
+    EXPECT_EQ(sys::RegCloseKey(key), 0);
+    EXPECT_EQ(sys::RegCloseKey(key), sys::statusInvalidHandle);
     HKey root = 0;
     EXPECT_EQ(sys::RegOpenKeyA(HKEY_CLASSES_ROOT, "", &root), 0);
     EXPECT_EQ(root, HKEY_CLASSES_ROOT);
@@ -270,7 +278,7 @@ TEST(RegistrySemantics, HandleErrors) {
         {"open a missing key", [&] { return sys::RegOpenKeyA(HKEY_CLASSES_ROOT, "Handles\\None", &out); },
          sys::statusFileNotFound},
         {"open below 0", [&] { return sys::RegOpenKeyA(0, "x", &out); }, sys::statusInvalidHandle},
-        {"open below a closed handle", [&] { return sys::RegOpenKeyA(closed, "", &out); },
+        {"open below a closed handle", [&] { return sys::RegOpenKeyA(closed, "x", &out); },
          sys::statusInvalidHandle},
         {"create below a made-up handle", [&] { return sys::RegCreateKeyA(0x7FFF0004, "x", &out); },
          sys::statusInvalidHandle},

@@ -2,10 +2,15 @@
 // that VELQOR_SYSTEM_ROOT names.
 //
 //   registry_tool set KEY NAME TEXT       creates KEY, stores TEXT as REG_SZ
+//   registry_tool setx KEY NAME TEXT      the same as REG_EXPAND_SZ
 //   registry_tool fill KEY NAME BYTES     creates KEY, stores BYTES bytes (type 3)
 //   registry_tool get KEY NAME            prints the value's text
 //   registry_tool write PREFIX COUNT      COUNT values under shared and own keys
 //   registry_tool chains PREFIX           key chains without end (see below)
+//   registry_tool hold write|exclusive    holds the store's write lock (a write
+//                                         transaction left open) or an exclusive
+//                                         lock on it, prints "held", and waits
+//                                         until killed
 //
 // Prints "status N" for a call that failed and exits 1; exits 0 otherwise.
 #include <cstdio>
@@ -13,7 +18,11 @@
 #include <cstring>
 #include <string>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include "platform.h"
+#include "unix.h"
 
 namespace {
 
@@ -66,6 +75,26 @@ void Write(const std::string& prefix, int count) {
     }
 }
 
+// Another process busy with the store, as SQLite lets one be. The store
+// exists already; the registry functions are not used here, since their open
+// store would keep this process from taking the exclusive lock.
+[[noreturn]] void Hold(const std::string& kind) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(unixsys::RegistryStorePath().c_str(), &db) != SQLITE_OK) std::exit(1);
+    const std::string sql = kind == "exclusive"
+                                ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "INSERT INTO keys(parent, name, folded) VALUES(1, 'Holder', 'HOLDER');"
+                                : "BEGIN IMMEDIATE; INSERT INTO keys(parent, name, folded) VALUES(1, 'Holder', 'HOLDER');";
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::printf("hold failed: %s\n", error);
+        std::exit(1);
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +103,12 @@ int main(int argc, char** argv) {
         sys::HKey key = Create(argv[2]);
         Set(key, argv[3], sys::REG_SZ, std::string(argv[4]) + '\0');
         Close(key);
+    } else if (command == "setx" && argc == 5) {
+        sys::HKey key = Create(argv[2]);
+        Set(key, argv[3], 2, std::string(argv[4]) + '\0');
+        Close(key);
+    } else if (command == "hold" && argc == 3) {
+        Hold(argv[2]);
     } else if (command == "fill" && argc == 5) {
         sys::HKey key = Create(argv[2]);
         Set(key, argv[3], 3, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
@@ -92,7 +127,7 @@ int main(int argc, char** argv) {
     } else if (command == "chains" && argc == 3) {
         Chains(argv[2]);
     } else {
-        std::fprintf(stderr, "usage: registry_tool set|fill|get|write|chains ...\n");
+        std::fprintf(stderr, "usage: registry_tool set|setx|fill|get|write|chains|hold ...\n");
         return 2;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform.h"
 #include "support/test_files.h"
@@ -60,10 +61,39 @@ TEST_F(StartProcess, OneCommandLineText) {
 
 TEST_F(StartProcess, UnquotedProgramEndsAtTheFirstBlank) {
     testfiles::MakeFolder(u"c:\\g");
-    std::ofstream(Host(u"c:\\g\\UT2003.exe")) << "#!/bin/sh\necho \"$1\" > '" << log << "'\n";
+    // Written whole, then renamed: the test reads it as soon as it exists.
+    std::ofstream(Host(u"c:\\g\\UT2003.exe")) << "#!/bin/sh\necho \"$1\" > '" << log << ".tmp' && mv '" << log
+                                               << ".tmp' '" << log << "'\n";
     chmod(Host(u"c:\\g\\UT2003.exe").c_str(), 0755);
     sys::StartProcess(u"c:\\g\\UT2003.exe 127.0.0.1:7777 x", 2);
     EXPECT_EQ(Log(), "127.0.0.1:7777 x\n");
+}
+
+// An unquoted path with blanks: each blank in turn ends the program name,
+// and a name without an extension gets .exe, as CreateProcess does. The
+// folder is c:\work\Game Folder, so the first candidate is c:\work\Game.
+TEST_F(StartProcess, UnquotedPathWithBlanksIsSearchedBlankByBlank) {
+    struct Case {
+        const char* what;
+        const char* plant;  // a program beside "Game Folder", or nullptr
+        std::string log;
+    } const cases[] = {
+        {"nothing planted", nullptr, "1\n[127.0.0.1]\n2\n"},
+        {"a file without extension is never tried", "Game", "1\n[127.0.0.1]\n2\n"},
+        {"a program at the first blank runs instead", "Game.exe", "planted Folder\\game.exe 127.0.0.1\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.plant) {
+            const std::string file = Host(u"c:\\work") + "/" + c.plant;
+            std::ofstream(file) << "#!/bin/sh\necho \"planted $1\" > '" << log << ".tmp' && mv '" << log << ".tmp' '"
+                                << log << "'\n";
+            chmod(file.c_str(), 0755);
+        }
+        unlink(log.c_str());
+        sys::StartProcess(folder + u"\\game.exe 127.0.0.1", 2);
+        EXPECT_EQ(Log(), c.log) << c.what;
+        if (c.plant) unlink((Host(u"c:\\work") + "/" + c.plant).c_str());
+    }
 }
 
 TEST_F(StartProcess, MissingProgramRaisesAClearError) {
@@ -80,14 +110,40 @@ TEST_F(StartProcess, MissingProgramRaisesAClearError) {
     }
 }
 
-TEST(CommandLineText, ArgumentsJoinedByBlanks) {
-    char program[] = "velqor", a[] = "ut2k3://x/", b[] = "more";
-    char* none[] = {program, nullptr};
-    char* two[] = {program, a, b, nullptr};
-    unixsys::SetArguments(1, none);
-    EXPECT_EQ(sys::CommandLineText(), u"");
-    unixsys::SetArguments(3, two);
-    EXPECT_EQ(sys::CommandLineText(), u"ut2k3://x/ more");
+// Typed arguments are joined as a Windows caller joins them; a start by
+// StartProcess shows its text as Windows would, and only to that start.
+TEST(CommandLineText, AsAWindowsCallerBuildsIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* passed;  // VELQOR_COMMAND_LINE, or nullptr
+        std::u16string text;
+    } const cases[] = {
+        {"none", {}, nullptr, u""},
+        {"one", {"ut2k3://x/"}, nullptr, u"ut2k3://x/"},
+        {"two, joined by a blank", {"ut2k3://x/", "more"}, nullptr, u"ut2k3://x/ more"},
+        {"an empty one is quoted", {""}, nullptr, u"\"\""},
+        {"blanks are quoted", {"   "}, nullptr, u"\"   \""},
+        {"one with a blank is quoted", {"c:\\my games", "x"}, nullptr, u"\"c:\\my games\" x"},
+        {"a tab is quoted", {"a\tb"}, nullptr, u"\"a\tb\""},
+        {"started: the text as passed", {"  \"ut2k3://x/\" more"}, "\"ut2k3://x/\" more",
+         u"\"ut2k3://x/\" more"},
+        {"started with only blanks", {"  "}, "", u""},
+        {"started without arguments", {}, "", u""},
+        {"another start's text is not taken", {"x"}, "y", u"x"},
+        {"nor with other arguments", {}, "y", u""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage{"velqor"};
+        storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : storage) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (c.passed) setenv("VELQOR_COMMAND_LINE", c.passed, 1);
+        unixsys::SetArguments(static_cast<int>(storage.size()), argv.data());
+        EXPECT_EQ(sys::CommandLineText(), c.text) << c.what;
+        EXPECT_EQ(getenv("VELQOR_COMMAND_LINE"), nullptr) << c.what << ": left for other programs";
+    }
 }
 
 TEST(ProgramPath, TheRunningExecutableInWindowsTerms) {
