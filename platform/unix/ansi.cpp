@@ -1,9 +1,9 @@
 // Text at the system boundary: Windows-1252 for ANSI, UTF-8 for the host.
 //
 // Windows-1252 is a table here rather than an iconv converter: glibc loads
-// that converter as a module at run time, which costs the link hand-off time
-// and cannot be done from the statically linked program. UTF-8 and UTF-16 are
-// built into glibc's iconv.
+// that converter as a shared module at run time, which costs time and, in the
+// statically linked program, would bring a second C library along. UTF-8 and
+// UTF-16 are built into glibc's iconv.
 #include <iconv.h>
 
 #include <algorithm>
@@ -72,6 +72,8 @@ bool IsAscii(const char* p, std::size_t n) {
     return true;
 }
 
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Skips one UTF-16 character (a surrogate pair counts as one).
 std::size_t Utf16CharBytes(const char* src, std::size_t left) {
     char16_t first = static_cast<unsigned char>(src[0]) | static_cast<unsigned char>(src[1]) << 8;
@@ -103,7 +105,7 @@ std::string ToAnsi(std::u16string_view text) {
         // which are dropped as glibc's converters drop them.
         if (found != std::end(kHigh)) {
             ansi += static_cast<char>(0x80 + (found - std::begin(kHigh)));
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             if (!(c == 0xDB40 && text[i + 1] <= 0xDC7F)) ansi += '?';
             ++i;
         } else {
