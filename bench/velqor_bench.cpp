@@ -1,6 +1,8 @@
 // velqor-bench BIN_DIR [EXE32]: measures Velqor against its floors and prints
 // a table. Each figure is a median of repeated runs; each ratio is against a
 // floor measured in the same run.
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,13 +25,16 @@ namespace {
 
 struct Run {
     double millis;
+    double cpuMillis;  // the process's own user and system time, not its children's
+    long minorFaults;
     long maxRssKb;
     int status;
     std::string output;
 };
 
 // Starts the program with its own environment additions, waits for it, and
-// returns the wall time, its peak resident size and what it printed.
+// returns the wall time, its CPU time, its page faults, its peak resident size
+// and what it printed.
 Run Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) environment.emplace_back(*e);
@@ -68,7 +73,8 @@ Run Start(const std::vector<std::string>& args, const std::vector<std::string>& 
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
     close(pipeFds[0]);
     posix_spawn_file_actions_destroy(&actions);
-    return {millis, usage.ru_maxrss, status, output};
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return {millis, ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt, usage.ru_maxrss, status, output};
 }
 
 double Median(std::vector<double> values) {
@@ -76,9 +82,38 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Busy loops on every core but the first, each pinned to its core, until
+// Stop: the measured programs then share a core with each other.
+class BusyCores {
+public:
+    BusyCores() {
+        std::fflush(stdout);
+        for (long cpu = 1; cpu < sysconf(_SC_NPROCESSORS_ONLN); ++cpu) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                sched_setaffinity(0, sizeof set, &set);
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (pid > 0) loops_.push_back(pid);
+        }
+    }
+    ~BusyCores() {
+        for (pid_t pid : loops_) kill(pid, SIGKILL);
+        for (pid_t pid : loops_) waitpid(pid, nullptr, 0);
+    }
+    std::size_t Count() const { return loops_.size(); }
+
+private:
+    std::vector<pid_t> loops_;
+};
+
 void Row(const char* what, double velqor, double floor, const char* unit, double goal) {
     double ratio = velqor / floor;
-    std::printf("| %-34s | %9.2f %-2s | %9.2f %-2s | %5.2f | %4.1f | %-4s |\n", what, velqor, unit, floor, unit, ratio,
+    std::printf("| %-36s | %9.2f %-2s | %9.2f %-2s | %5.2f | %4.1f | %-4s |\n", what, velqor, unit, floor, unit, ratio,
                 goal, ratio <= goal ? "met" : "MISS");
 }
 
@@ -111,31 +146,52 @@ int main(int argc, char** argv) {
     const fs::path bin = fs::absolute(argv[1]);
     const int rounds = std::getenv("VELQOR_BENCH_ROUNDS") ? std::atoi(std::getenv("VELQOR_BENCH_ROUNDS")) : 200;
 
-    std::printf("| %-34s | %12s | %12s | %5s | %4s | %-4s |\n", "measure", "velqor", "floor", "ratio", "goal", "");
-    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(14, '-').c_str(),
+    std::printf("| %-36s | %12s | %12s | %5s | %4s | %-4s |\n", "measure", "velqor", "floor", "ratio", "goal", "");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(14, '-').c_str(),
                 std::string(14, '-').c_str(), std::string(7, '-').c_str(), std::string(6, '-').c_str(),
                 std::string(6, '-').c_str());
 
     // Link hand-off: the handler copy started with a link until it has started
-    // the game and ended, against a launcher that only starts the game.
+    // the game and ended, against a launcher that only starts the game; in
+    // wall time and in the process's own CPU time, with the machine otherwise
+    // idle and with the other cores busy.
     fs::path root = FreshRoot(bin);
     const std::string handler = (root / "drive_c/ut2003/system/velqor.exe").string();
     const std::string game = (root / "drive_c/ut2003/system/UT2003.exe").string();
     const std::vector<std::string> linkEnv = {"VELQOR_SYSTEM_ROOT=" + root.string(), "DISPLAY="};
-    std::vector<double> velqorTimes, floorTimes;
-    long linkRss = 0;
-    for (int i = 0; i < rounds; ++i) {
-        Run v = Start({handler, "\"ut2k3://127.0.0.1:7777/\""}, linkEnv);
-        Check(v, "link mode");
-        Run f = Start({(bin / "bench-launcher").string(), game, "127.0.0.1:7777"}, linkEnv);
-        Check(f, "launcher");
-        velqorTimes.push_back(v.millis);
-        floorTimes.push_back(f.millis);
-        linkRss = std::max(linkRss, v.maxRssKb);
+    long linkRss = 0, linkFaults = 0, floorFaults = 0;
+    auto handOffs = [&](const char* wallRow, const char* cpuRow) {
+        std::vector<double> wall[2], cpu[2];
+        std::vector<double> faults[2];
+        for (int i = 0; i < rounds; ++i) {
+            Run v = Start({handler, "\"ut2k3://127.0.0.1:7777/\""}, linkEnv);
+            Check(v, "link mode");
+            Run f = Start({(bin / "bench-launcher").string(), game, "127.0.0.1:7777"}, linkEnv);
+            Check(f, "launcher");
+            for (int side = 0; side < 2; ++side) {
+                const Run& r = side == 0 ? v : f;
+                wall[side].push_back(r.millis);
+                cpu[side].push_back(r.cpuMillis);
+                faults[side].push_back(r.minorFaults);
+            }
+            linkRss = std::max(linkRss, v.maxRssKb);
+        }
+        Row(wallRow, Median(wall[0]), Median(wall[1]), "ms", 1.3);
+        Row(cpuRow, Median(cpu[0]), Median(cpu[1]), "ms", 1.3);
+        linkFaults = static_cast<long>(Median(faults[0]));
+        floorFaults = static_cast<long>(Median(faults[1]));
+    };
+    handOffs("link hand-off wall, idle", "link hand-off CPU, idle");
+    std::size_t busy = 0;
+    {
+        BusyCores cores;
+        busy = cores.Count();
+        if (busy > 0) handOffs("link hand-off wall, other core busy", "link hand-off CPU, other core busy");
     }
-    Row("link hand-off (start to end)", Median(velqorTimes), Median(floorTimes), "ms", 1.3);
+    if (busy == 0) std::printf("| %-36s | %s |\n", "link hand-off, other core busy", "skipped: one core");
     if (fs::exists(root / "registry.db")) std::printf("link mode opened the registry store\n");
     fs::remove_all(root);
+    std::vector<double> velqorTimes, floorTimes;
 
     // Window mode: from start to the main window shown and drawn, against a
     // bare FLTK window of the same size.
@@ -157,7 +213,7 @@ int main(int argc, char** argv) {
         Row("window mode (start to drawn)", Median(velqorTimes), Median(floorTimes), "ms", 1.5);
         fs::remove_all(root);
     } else {
-        std::printf("| %-34s | %s |\n", "window mode", "skipped: no DISPLAY");
+        std::printf("| %-36s | %s |\n", "window mode", "skipped: no DISPLAY");
     }
 
     // The patch: a whole RunPatch on the stand-in store (handler already in
@@ -180,12 +236,14 @@ int main(int argc, char** argv) {
     }
     Row("patch (12 writes, RunPatch)", Median(velqorTimes), Median(floorTimes), "ms", 2.0);
 
-    std::printf("\n| %-34s | %12s |\n", "memory and size", "");
-    std::printf("|%s|%s|\n", std::string(36, '-').c_str(), std::string(14, '-').c_str());
-    std::printf("| %-34s | %9ld KB |\n", "peak resident size, link mode", linkRss);
-    if (windowRss) std::printf("| %-34s | %9ld KB |\n", "peak resident size, window mode", windowRss);
-    std::printf("| %-34s | %9ju KB |\n", "Linux program velqor", fs::file_size(bin / "velqor") / 1024);
+    std::printf("\n| %-36s | %12s |\n", "memory and size", "");
+    std::printf("|%s|%s|\n", std::string(38, '-').c_str(), std::string(14, '-').c_str());
+    std::printf("| %-36s | %9ld KB |\n", "peak resident size, link mode", linkRss);
+    std::printf("| %-36s | %12s |\n", "page faults, link hand-off (floor)",
+                (std::to_string(linkFaults) + " (" + std::to_string(floorFaults) + ")").c_str());
+    if (windowRss) std::printf("| %-36s | %9ld KB |\n", "peak resident size, window mode", windowRss);
+    std::printf("| %-36s | %9ju KB |\n", "Linux program velqor", fs::file_size(bin / "velqor") / 1024);
     if (argc > 2 && fs::exists(argv[2]))
-        std::printf("| %-34s | %9ju KB |\n", "velqor.exe, 32-bit Windows", fs::file_size(argv[2]) / 1024);
+        std::printf("| %-36s | %9ju KB |\n", "velqor.exe, 32-bit Windows", fs::file_size(argv[2]) / 1024);
     return 0;
 }

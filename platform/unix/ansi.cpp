@@ -1,13 +1,30 @@
-// sys::ToAnsi, FromAnsi and unix.h's Utf8, Utf16 on iconv: Windows-1252 for ANSI, UTF-8 for the host.
+// sys::ToAnsi, FromAnsi and unix.h's Utf8, Utf16: Windows-1252 for ANSI, UTF-8 for the host.
+//
+// Windows-1252 is a table here rather than an iconv converter: glibc loads
+// that converter as a shared module at run time, which costs time and, in the
+// statically linked program, would bring a second C library along. UTF-8 and
+// UTF-16 are built into glibc's iconv.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform.h"
 #include "unix.h"
 
 namespace {
+
+// Bytes 0x80 to 0x9F; 0x00 to 0x7F and 0xA0 to 0xFF are the same code points.
+// The five bytes Windows-1252 leaves undefined map to the same code points, as
+// Windows maps them.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
+};
 
 // One converter per direction, opened on first use. iconv keeps state, so each
 // thread gets its own.
@@ -55,6 +72,8 @@ bool IsAscii(const char* p, std::size_t n) {
     return true;
 }
 
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Skips one UTF-16 character (a surrogate pair counts as one).
 std::size_t Utf16CharBytes(const char* src, std::size_t left) {
     char16_t first = static_cast<unsigned char>(src[0]) | static_cast<unsigned char>(src[1]) << 8;
@@ -71,26 +90,40 @@ namespace sys {
 
 std::string ToAnsi(std::u16string_view text) {
     if (IsAscii(text.data(), text.size())) return std::string(text.begin(), text.end());
-    thread_local iconv_t cd = Converter("CP1252", "UTF-16LE");
-    return Convert<std::string>(cd, text, [](std::string& out, const char* src, std::size_t left) {
-        // The five code points that stand for Windows-1252's undefined bytes
-        // go back to those bytes; anything else it cannot hold is "?".
-        char16_t c = static_cast<unsigned char>(src[0]) | static_cast<unsigned char>(src[1]) << 8;
-        bool undefinedByte = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-        out += undefinedByte ? static_cast<char>(c) : '?';
-        return Utf16CharBytes(src, left);
-    });
+    std::string ansi;
+    ansi.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            ansi += static_cast<char>(c);
+            continue;
+        }
+        const char16_t* found = std::find(std::begin(kHigh), std::end(kHigh), c);
+        // The five undefined bytes stand for themselves (see kHigh), so their
+        // code points go back to them. Anything else is "?", a surrogate pair
+        // being one character, except the tag characters U+E0000 to U+E007F,
+        // which are dropped as glibc's converters drop them.
+        if (found != std::end(kHigh)) {
+            ansi += static_cast<char>(0x80 + (found - std::begin(kHigh)));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            if (!(c == 0xDB40 && text[i + 1] <= 0xDC7F)) ansi += '?';
+            ++i;
+        } else {
+            ansi += '?';
+        }
+    }
+    return ansi;
 }
 
 std::u16string FromAnsi(std::string_view ansi) {
     if (IsAscii(ansi.data(), ansi.size())) return std::u16string(ansi.begin(), ansi.end());
-    thread_local iconv_t cd = Converter("UTF-16LE", "CP1252");
-    // The five bytes that Windows-1252 leaves undefined map to the same code
-    // points, as Windows maps them.
-    return Convert<std::u16string>(cd, ansi, [](std::u16string& out, const char* src, std::size_t) {
-        out += static_cast<char16_t>(static_cast<unsigned char>(src[0]));
-        return std::size_t(1);
-    });
+    std::u16string text;
+    text.reserve(ansi.size());
+    for (char byte : ansi) {
+        unsigned char b = static_cast<unsigned char>(byte);
+        text += b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char16_t>(b);
+    }
+    return text;
 }
 
 }  // namespace sys

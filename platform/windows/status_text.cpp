@@ -1,5 +1,5 @@
 // sys::StatusText on FormatMessageA: the system's own wording of a Win32 status code.
-#include <cstdio>
+#include <string>
 
 #include "win.h"
 
@@ -11,9 +11,8 @@ std::u16string StatusText(std::int32_t status) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         static_cast<DWORD>(status), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr) {
-        char number[32];
-        std::snprintf(number, sizeof number, "Error %ld", static_cast<long>(status));
-        return FromAnsi(number);
+        // Not snprintf: it would bring in mingw's whole printf.
+        return FromAnsi("Error " + std::to_string(static_cast<long>(status)));
     }
     std::string text(buffer, length);
     LocalFree(buffer);

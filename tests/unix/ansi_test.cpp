@@ -14,6 +14,9 @@ TEST(Ansi, ToAnsi) {
         {u"caf\u00e9", "caf\xE9"},
         {u"\u20ac \u0160 \u0178", "\x80 \x8A \x9F"},
         {u"\u03a9", "?"},
+        {u"\u0080\u009f\u00a0\u00ff\u0100", "??\xA0\xFF?"},
+        // Tag characters are dropped, as glibc drops them.
+        {u"a\U000E0041\U000E007Fb\U000E0080", "ab?"},
         {u"a\U0001F600b", "a?b"},
         {std::u16string(u"x") + char16_t(0xD800) + u"y", "x?y"},
         {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
