@@ -89,7 +89,7 @@ std::string EntryText(std::string_view scheme, const std::vector<std::string>& c
     const std::string name(scheme);
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Version=1.5\n"
+           "Version=1.4\n"
            "Name=" + name + " links (Velqor)\n"
            "Comment=Opens " + name + ":// links with the program that Velqor registered for them\n"
            "Exec=" + ExecValue(command) + "\n"
