@@ -50,8 +50,8 @@ class Wine {
 public:
     Wine() {
         HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-        toUnix_ = reinterpret_cast<UnixFileName>(GetProcAddress(kernel32, "wine_get_unix_file_name"));
-        toDos_ = reinterpret_cast<DosFileName>(GetProcAddress(kernel32, "wine_get_dos_file_name"));
+        toUnix_ = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
+        toDos_ = reinterpret_cast<DosFileName>(reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_dos_file_name")));
     }
     static bool Running() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
     bool HasPathExports() const { return toUnix_ && toDos_; }
