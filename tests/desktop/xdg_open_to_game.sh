@@ -47,7 +47,10 @@ x-scheme-handler/unreal=old-unreal.desktop;
 [Added Associations]
 text/plain=org.gnome.gedit.desktop;
 '
-printf '%s' "$mimeapps_before" > "$XDG_CONFIG_HOME/mimeapps.list"
+# Kept with the user's other settings elsewhere, linked into place.
+mkdir -p "$root/dotfiles"
+printf '%s' "$mimeapps_before" > "$root/dotfiles/mimeapps.list"
+ln -s "$root/dotfiles/mimeapps.list" "$XDG_CONFIG_HOME/mimeapps.list"
 
 step "patch by a click on !!! Patch !!!"
 "$velqor" & pid=$!
@@ -91,7 +94,8 @@ x-scheme-handler/unreal=velqor-unreal.desktop;old-unreal.desktop;
 [Added Associations]
 text/plain=org.gnome.gedit.desktop;
 "
-diff <(printf '%s' "$expected") "$XDG_CONFIG_HOME/mimeapps.list" || fail "mimeapps.list is not as expected"
+diff <(printf '%s' "$expected") "$root/dotfiles/mimeapps.list" || fail "mimeapps.list is not as expected"
+[ -L "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "the link to mimeapps.list was replaced by a file"
 if command -v update-desktop-database >/dev/null; then
     grep -q '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || fail "the desktop database was not refreshed"
 fi
