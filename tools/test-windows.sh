@@ -25,6 +25,8 @@ export WINEPREFIX="$root/build/wine-prefix"
 export WINELOADER=/usr/lib/wine/wine64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# A patch registers its schemes with the Linux desktop: not the user's own.
+export XDG_DATA_HOME="$root/build/windows-x64/test-home/data" XDG_CONFIG_HOME="$root/build/windows-x64/test-home/config"
 wine="$root/tools/wine64-run"
 wineserver=/usr/lib/wine/wineserver64
 "$wineserver" -k 2>/dev/null || true
