@@ -15,34 +15,35 @@ namespace {
 using UnixFileName = char*(CDECL*)(LPCWSTR);
 using DosFileName = WCHAR*(CDECL*)(LPCSTR);
 
-std::wstring Variable(const wchar_t* name) {
-    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+// Texts are UTF-16 as everywhere in the program (std::u16string: the wchar_t
+// string would bring a second string class into the executable).
+std::u16string Variable(const char16_t* name) {
+    auto wide = reinterpret_cast<LPCWSTR>(name);
+    DWORD size = GetEnvironmentVariableW(wide, nullptr, 0);
     if (size == 0) return {};
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    std::u16string value(size, u'\0');
+    value.resize(GetEnvironmentVariableW(wide, reinterpret_cast<LPWSTR>(value.data()), size));
     return value;
 }
 
 // Unix paths and file contents are UTF-8; Wine hands the Unix environment over
 // as UTF-16.
-std::string Utf8(const std::wstring& text) {
+std::string Utf8(const std::u16string& text) {
     if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    auto wide = reinterpret_cast<LPCWCH>(text.data());
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
 }
 
-std::string Utf8(const std::u16string& text) { return Utf8(std::wstring(winsys::Wide(text))); }
-
-std::wstring Wide(const std::string& utf8) {
+std::u16string Utf16(const std::string& utf8) {
     int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    std::u16string out(static_cast<std::size_t>(size), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<LPWSTR>(out.data()),
+                        size);
     return out;
 }
-
-std::u16string Utf16(const std::string& utf8) { return winsys::FromWide(Wide(utf8).c_str()); }
 
 std::string LastError() { return Utf8(sys::StatusText(static_cast<std::int32_t>(GetLastError()))); }
 
@@ -57,18 +58,18 @@ public:
     bool HasPathExports() const { return toUnix_ && toDos_; }
 
     // A Windows path, also in the "\??\Z:\..." form of Wine's variables.
-    std::string UnixPath(const std::wstring& windowsPath) const {
+    std::string UnixPath(const std::u16string& windowsPath) const {
         if (windowsPath.empty()) return {};
-        char* path = toUnix_(windowsPath.c_str());
+        char* path = toUnix_(winsys::Wide(windowsPath));
         if (!path) return {};
         std::string unixPath(path);
         HeapFree(GetProcessHeap(), 0, path);
         return unixPath;
     }
-    std::wstring DosPath(const std::string& unixPath) const {
+    std::u16string DosPath(const std::string& unixPath) const {
         WCHAR* path = toDos_(unixPath.c_str());
         if (!path) return {};
-        std::wstring dosPath(path);
+        std::u16string dosPath = winsys::FromWide(path);
         HeapFree(GetProcessHeap(), 0, path);
         return dosPath;
     }
@@ -99,12 +100,12 @@ public:
 
     desktop::FileText Read(const std::string& path) override {
         desktop::FileText file;
-        const std::wstring dos = wine_.DosPath(path);
+        const std::u16string dos = wine_.DosPath(path);
         if (dos.empty()) {
             file.failure = "Wine has no Windows path for it";
             return file;
         }
-        Handle in(CreateFileW(dos.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        Handle in(CreateFileW(winsys::Wide(dos), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         if (in.get() == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();
             if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) file.failure = LastError();
@@ -124,20 +125,20 @@ public:
     }
 
     std::string Write(const std::string& path, const std::string& text) override {
-        const std::wstring dos = wine_.DosPath(path);
+        const std::u16string dos = wine_.DosPath(path);
         if (dos.empty()) return "Wine has no Windows path for it";
-        const std::size_t slash = dos.find_last_of(L"\\/");
-        if (slash != std::wstring::npos) MakeFolders(dos.substr(0, slash));
-        const std::wstring temporary = dos + L".velqor-" + std::to_wstring(GetCurrentProcessId());
-        Handle out(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const std::size_t slash = dos.find_last_of(u"\\/");
+        if (slash != std::u16string::npos) MakeFolders(dos.substr(0, slash));
+        const std::u16string temporary = dos + u".velqor-" + Utf16(std::to_string(GetCurrentProcessId()));
+        Handle out(CreateFileW(winsys::Wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (out.get() == INVALID_HANDLE_VALUE) return LastError();
         DWORD wrote = 0;
         bool ok = WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) &&
                   wrote == text.size() && FlushFileBuffers(out.get());
         std::string failure = ok ? std::string() : LastError();
         if (!out.Close() && ok) failure = LastError(), ok = false;
-        if (ok && !MoveFileExW(temporary.c_str(), dos.c_str(), MOVEFILE_REPLACE_EXISTING)) failure = LastError(), ok = false;
-        if (!ok) DeleteFileW(temporary.c_str());
+        if (ok && !MoveFileExW(winsys::Wide(temporary), winsys::Wide(dos), MOVEFILE_REPLACE_EXISTING)) failure = LastError(), ok = false;
+        if (!ok) DeleteFileW(winsys::Wide(temporary));
         return failure;
     }
 
@@ -145,13 +146,13 @@ public:
     // refresh runs on while the patch goes on.
     void RefreshDatabase(const std::string& folder) override {
         for (const char* tool : {"/usr/bin/update-desktop-database", "/usr/local/bin/update-desktop-database"}) {
-            const std::wstring program = wine_.DosPath(tool);
-            if (program.empty() || GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-            std::wstring line = Quoted(program) + L" " + Quoted(Wide(folder));
+            const std::u16string program = wine_.DosPath(tool);
+            if (program.empty() || GetFileAttributesW(winsys::Wide(program)) == INVALID_FILE_ATTRIBUTES) continue;
+            std::u16string line = Quoted(program) + u" " + Quoted(Utf16(folder));
             STARTUPINFOW startup{};
             startup.cb = sizeof startup;
             PROCESS_INFORMATION process{};
-            if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+            if (CreateProcessW(winsys::Wide(program), reinterpret_cast<LPWSTR>(line.data()), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                                nullptr, &startup, &process)) {
                 if (process.hThread) CloseHandle(process.hThread);
                 if (process.hProcess) CloseHandle(process.hProcess);
@@ -163,28 +164,29 @@ public:
 private:
     const Wine& wine_;
 
-    // One argument as the command-line parser splits it back out: in quotes,
-    // backslashes doubled where a quote follows them.
-    static std::wstring Quoted(const std::wstring& argument) {
-        std::wstring out = L"\"";
+    // One argument as the command-line parser splits it back out: in quotes;
+    // backslashes are literal except before a quote, where they are doubled
+    // and the quote escaped.
+    static std::u16string Quoted(const std::u16string& argument) {
+        std::u16string out = u"\"";
         std::size_t backslashes = 0;
-        for (wchar_t c : argument) {
-            if (c == L'\\') {
+        for (char16_t c : argument) {
+            if (c == u'\\') {
                 ++backslashes;
             } else {
-                out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+                if (c == u'"') out.append(backslashes + 1, u'\\');
                 backslashes = 0;
             }
             out += c;
         }
-        out.append(backslashes, L'\\');
-        return out + L"\"";
+        out.append(backslashes, u'\\');
+        return out + u"\"";
     }
 
-    static void MakeFolders(const std::wstring& folder) {
-        for (std::size_t at = folder.find_first_of(L"\\/", 3);; at = folder.find_first_of(L"\\/", at + 1)) {
-            CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
-            if (at == std::wstring::npos) break;
+    static void MakeFolders(const std::u16string& folder) {
+        for (std::size_t at = folder.find_first_of(u"\\/", 3);; at = folder.find_first_of(u"\\/", at + 1)) {
+            CreateDirectoryW(winsys::Wide(folder.substr(0, at)), nullptr);
+            if (at == std::u16string::npos) break;
         }
     }
 };
@@ -200,14 +202,14 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme) {
     try {
         Wine wine;
         if (!wine.HasPathExports()) return fail("this Wine does not export wine_get_unix_file_name.");
-        const std::string prefix = wine.UnixPath(Variable(L"WINECONFIGDIR"));
+        const std::string prefix = wine.UnixPath(Variable(u"WINECONFIGDIR"));
         if (prefix.empty()) return fail("WINECONFIGDIR does not name the Wine prefix.");
-        const std::string loader = Utf8(Variable(L"WINELOADER"));
+        const std::string loader = Utf8(Variable(u"WINELOADER"));
         if (loader.empty() || loader[0] != '/') return fail("WINELOADER does not name the Wine loader.");
         // Wine takes HOME out of the Windows environment and keeps it in WINEHOMEDIR.
-        const desktop::Places places = desktop::PlacesFor(wine.UnixPath(Variable(L"WINEHOMEDIR")),
-                                                          Utf8(Variable(L"XDG_DATA_HOME")),
-                                                          Utf8(Variable(L"XDG_CONFIG_HOME")));
+        const desktop::Places places = desktop::PlacesFor(wine.UnixPath(Variable(u"WINEHOMEDIR")),
+                                                          Utf8(Variable(u"XDG_DATA_HOME")),
+                                                          Utf8(Variable(u"XDG_CONFIG_HOME")));
         const std::vector<std::string> command = {"env", "WINEPREFIX=" + prefix, "WINELOADER=" + loader, loader,
                                                   "start"};
         WineFiles files(wine);

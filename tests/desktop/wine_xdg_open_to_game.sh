@@ -25,7 +25,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
 
-export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
+# A data folder whose name needs quoting on the command line that refreshes it.
+# (A quote or a backslash in it would be beyond Wine's reach: no Windows name
+# holds them, and the closing message says so.)
+export HOME=$root/home XDG_DATA_HOME="$root/my data" XDG_CONFIG_HOME=$root/config
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 apps=$XDG_DATA_HOME/applications
@@ -129,7 +132,9 @@ ut_log=$drive_c/unrealtournament/system/launch.log
 open_link() {
     rm -f "$ut2003_log" "$ut_log"
     if [ "$1" = generic ]; then
-        xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
+        # The generic mode splits the data folders at blanks: a name without one.
+        ln -sfn "$XDG_DATA_HOME" "$root/data"
+        XDG_DATA_HOME=$root/data xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     else
         XDG_CURRENT_DESKTOP=$1 xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     fi
