@@ -90,6 +90,14 @@ void StartProcess(const std::u16string& command, int windowStyle);
 // Afterwards the destination holds the source's contents. Throws Error on failure.
 void FileCopy(const std::u16string& source, const std::u16string& destination);
 
+// Registers the URL scheme with the Linux desktop where the program runs on
+// one (under Wine, and on the stand-in): a desktop entry for links of the
+// scheme, made the default for x-scheme-handler/<scheme>, whose command hands
+// the link on the way this system's own registration gives. On Windows itself
+// it does nothing. Returns the empty text, or a line for the user: what failed
+// (nothing of the registry is undone), or which default was replaced. Never throws.
+std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme);
+
 // A modal message box with one OK button and no icon; returns when closed. With
 // an empty title it is captioned with the application title, "velqor".
 void MsgBox(const std::u16string& text, int style = 0, const std::u16string& title = u"");

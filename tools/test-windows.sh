@@ -25,6 +25,8 @@ export WINEPREFIX="$root/build/wine-prefix"
 export WINELOADER=/usr/lib/wine/wine64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# A patch registers its schemes with the Linux desktop: not the user's own.
+export XDG_DATA_HOME="$root/build/windows-x64/test-home/data" XDG_CONFIG_HOME="$root/build/windows-x64/test-home/config"
 wine="$root/tools/wine64-run"
 wineserver=/usr/lib/wine/wineserver64
 "$wineserver" -k 2>/dev/null || true
@@ -49,6 +51,9 @@ echo "== Windows: end to end (patch, registry, handler copy, link through the sh
 mkdir -p build/windows-x64/screenshots
 bash tests/windows/patch_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
     build/windows-x64/screenshots
+echo "== Windows: links from the Linux desktop (xdg-open) through Wine to the game"
+bash tests/desktop/wine_xdg_open_to_game.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
+    tests/faults/hostile_links.sh build/windows-x64/screenshots
 
 echo "== Windows: the shipped 32-bit velqor.exe"
 exe=build/windows-x86/bin/velqor.exe

@@ -1,3 +1,4 @@
+#include "patch/desktopSchemes.h"
 #include "patch/registrations.h"
 #include "registry/basRegistry.h"
 #include "ui/Form1.h"
@@ -30,10 +31,12 @@ std::u16string WriteFailedMessage(const WriteFailed& failure) {
 
 void Form1::RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
     const std::u16string handlerFile = ut2003Folder + u"\\system\\velqor.exe";
+    bool unrealRepointed = false;
     try {
         if (FileExists(utFolder + u"\\system\\unrealtournament.exe") &&
             basRegistry::KeyExists(sys::HKEY_CLASSES_ROOT, u"unreal")) {
             Write(unrealRegistration(utFolder));
+            unrealRepointed = true;
         }
         if (!FileExists(ut2003Folder + u"\\system\\ut2003.exe")) return;
         if (!basRegistry::KeyExists(sys::HKEY_CLASSES_ROOT, u"ut2k3")) {
@@ -51,6 +54,6 @@ void Form1::RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         checkStatus();
         return;
     }
-    sys::MsgBox(u"Well Done!");
+    sys::MsgBox(u"Well Done!" + desktopSchemes(unrealRepointed, ut2003Folder));
     checkStatus();
 }

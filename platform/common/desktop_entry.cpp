@@ -1,0 +1,203 @@
+// The desktop entry and mimeapps.list texts, written once for both platforms.
+#include "desktop_entry.h"
+
+namespace desktop {
+
+namespace {
+
+const std::string_view defaultsGroup = "[Default Applications]";
+
+std::string_view Trim(std::string_view text) {
+    const char* blanks = " \t\r";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// Desktop files are UTF-8; a Unix path need not be.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitIds(std::string_view value) {
+    std::vector<std::string> ids;
+    for (std::size_t from = 0; from <= value.size();) {
+        std::size_t end = value.find(';', from);
+        if (end == std::string_view::npos) end = value.size();
+        std::string_view id = Trim(value.substr(from, end - from));
+        if (!id.empty()) ids.emplace_back(id);
+        from = end + 1;
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::string FailureText(std::string_view scheme, const std::string& why) {
+    return "Could not register " + std::string(scheme) + " links with the Linux desktop: " + why;
+}
+
+std::string ExecArgument(std::string_view argument) {
+    const std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string out;
+    for (char c : argument) {
+        if (c == '%') out += '%';
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        out += c;
+    }
+    if (!argument.empty() && argument.find_first_of(reserved) == std::string_view::npos) return out;
+    return '"' + out + '"';
+}
+
+std::string ExecValue(const std::vector<std::string>& command) {
+    std::string exec;
+    for (const std::string& argument : command) exec += ExecArgument(argument) + ' ';
+    exec += "%u";
+    // String values escape the backslash and control characters; readers undo
+    // this before they read the Exec quoting.
+    std::string value;
+    for (char c : exec) {
+        switch (c) {
+            case '\\': value += "\\\\"; break;
+            case '\n': value += "\\n"; break;
+            case '\t': value += "\\t"; break;
+            case '\r': value += "\\r"; break;
+            default: value += c;
+        }
+    }
+    return value;
+}
+
+std::string EntryName(std::string_view scheme) { return "velqor-" + std::string(scheme) + ".desktop"; }
+
+std::string EntryText(std::string_view scheme, const std::vector<std::string>& command) {
+    const std::string name(scheme);
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Version=1.4\n"
+           "Name=" + name + " links (Velqor)\n"
+           "Comment=Opens " + name + ":// links with the program that Velqor registered for them\n"
+           "Exec=" + ExecValue(command) + "\n"
+           "MimeType=x-scheme-handler/" + name + ";\n"
+           "NoDisplay=true\n"
+           "Terminal=false\n";
+}
+
+MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme) {
+    const std::string key = "x-scheme-handler/" + Lower(scheme);
+    const std::string ours = EntryName(scheme);
+
+    // The lines with their line ends, so that what is not touched is copied
+    // byte for byte.
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < mimeapps.size();) {
+        std::size_t end = mimeapps.find('\n', from);
+        end = end == std::string_view::npos ? mimeapps.size() : end + 1;
+        lines.emplace_back(mimeapps.substr(from, end - from));
+        from = end;
+    }
+
+    std::size_t header = lines.size();  // the first [Default Applications]
+    std::vector<std::size_t> keyLines;
+    std::vector<std::string> before;
+    bool inDefaults = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = Trim(std::string_view(lines[i]).substr(0, lines[i].find('\n')));
+        if (!line.empty() && line[0] == '[') {
+            inDefaults = line == defaultsGroup;
+            if (inDefaults && header == lines.size()) header = i;
+            continue;
+        }
+        std::size_t equals = line.find('=');
+        if (!inDefaults || line.empty() || line[0] == '#' || equals == std::string_view::npos) continue;
+        if (Lower(Trim(line.substr(0, equals))) != key) continue;
+        keyLines.push_back(i);
+        before = SplitIds(line.substr(equals + 1));  // a key given twice: the last one counts
+    }
+
+    MimeApps result;
+    std::string value = ours + ";";
+    for (const std::string& id : before) {
+        if (id != ours) value += id + ";";
+    }
+    if (!before.empty() && before.front() != ours) result.replaced = before.front();
+    const std::string line = key + "=" + value;
+
+    if (!keyLines.empty()) {
+        for (std::size_t i : keyLines) {
+            std::size_t end = lines[i].find_last_not_of("\r\n") + 1;
+            lines[i] = line + lines[i].substr(end);
+        }
+    } else if (header < lines.size()) {
+        if (lines[header].back() != '\n') lines[header] += '\n';
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header) + 1, line + "\n");
+    } else {
+        if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
+        if (!lines.empty()) lines.emplace_back("\n");
+        lines.push_back(std::string(defaultsGroup) + "\n" + line + "\n");
+    }
+    for (const std::string& l : lines) result.text += l;
+    return result;
+}
+
+Places PlacesFor(std::string_view home, std::string_view dataHome, std::string_view configHome) {
+    // A relative XDG folder is invalid and ignored, as the base directory rules say.
+    const bool hasHome = !home.empty() && home[0] == '/';
+    std::string h(home);
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    if (h == "/") h.clear();
+    Places places;
+    if (!dataHome.empty() && dataHome[0] == '/') {
+        places.applications = std::string(dataHome) + "/applications";
+    } else if (hasHome) {
+        places.applications = h + "/.local/share/applications";
+    }
+    if (!configHome.empty() && configHome[0] == '/') {
+        places.mimeapps = std::string(configHome) + "/mimeapps.list";
+    } else if (hasHome) {
+        places.mimeapps = h + "/.config/mimeapps.list";
+    }
+    if (places.applications.empty() || places.mimeapps.empty()) return {};
+    return places;
+}
+
+std::string Register(Files& files, const Places& places, std::string_view scheme,
+                     const std::vector<std::string>& command) {
+    if (places.applications.empty()) return FailureText(scheme, "no home folder is set (HOME).");
+    for (const std::string& argument : command) {
+        if (!IsUtf8(argument)) return FailureText(scheme, "the path " + argument + " is not UTF-8 text.");
+    }
+    const std::string entry = places.applications + "/" + EntryName(scheme);
+    std::string failure = files.Write(entry, EntryText(scheme, command));
+    if (!failure.empty()) return FailureText(scheme, "could not write " + entry + ": " + failure);
+
+    // Nothing of mimeapps.list may be lost: a file that cannot be read is not written.
+    const FileText list = files.Read(places.mimeapps);
+    if (!list.failure.empty()) return FailureText(scheme, "could not read " + places.mimeapps + ": " + list.failure);
+    const MimeApps changed = WithDefault(list.text, scheme);
+    if (!list.exists || changed.text != list.text) {
+        failure = files.Write(places.mimeapps, changed.text);
+        if (!failure.empty()) return FailureText(scheme, "could not write " + places.mimeapps + ": " + failure);
+    }
+    files.RefreshDatabase(places.applications);
+    if (changed.replaced.empty()) return {};
+    return "The Linux desktop opened " + std::string(scheme) + " links with " + changed.replaced +
+           "; now Velqor does, and " + changed.replaced + " stays listed after it in " + places.mimeapps + ".";
+}
+
+}  // namespace desktop

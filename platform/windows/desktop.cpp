@@ -1,0 +1,222 @@
+// RegisterSchemeWithDesktop on Win32. Under Wine, links clicked on the Linux
+// desktop go to this prefix's own shell (the loader running `start`), which
+// runs what the Wine registry holds for the scheme. On Windows itself, and
+// wherever Wine's exports are missing, it does nothing.
+//
+// Wine is told apart by the export wine_get_version of its ntdll. The prefix is
+// WINECONFIGDIR, the loader WINELOADER and the home folder WINEHOMEDIR, which
+// Wine puts into every process's environment; Wine's own kernel32 exports turn
+// Windows paths into Unix paths and back (Z: need not be the Unix root).
+#include "desktop_entry.h"
+#include "win.h"
+
+namespace {
+
+using UnixFileName = char*(CDECL*)(LPCWSTR);
+using DosFileName = WCHAR*(CDECL*)(LPCSTR);
+
+// Texts are UTF-16 as everywhere in the program (std::u16string: the wchar_t
+// string would bring a second string class into the executable).
+std::u16string Variable(const char16_t* name) {
+    auto wide = reinterpret_cast<LPCWSTR>(name);
+    DWORD size = GetEnvironmentVariableW(wide, nullptr, 0);
+    if (size == 0) return {};
+    std::u16string value(size, u'\0');
+    value.resize(GetEnvironmentVariableW(wide, reinterpret_cast<LPWSTR>(value.data()), size));
+    return value;
+}
+
+// Unix paths and file contents are UTF-8; Wine hands the Unix environment over
+// as UTF-16.
+std::string Utf8(const std::u16string& text) {
+    if (text.empty()) return {};
+    auto wide = reinterpret_cast<LPCWCH>(text.data());
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::u16string Utf16(const std::string& utf8) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::u16string out(static_cast<std::size_t>(size), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<LPWSTR>(out.data()),
+                        size);
+    return out;
+}
+
+std::string LastError() { return Utf8(sys::StatusText(static_cast<std::int32_t>(GetLastError()))); }
+
+class Wine {
+public:
+    Wine() {
+        HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+        toUnix_ = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
+        toDos_ = reinterpret_cast<DosFileName>(reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_dos_file_name")));
+    }
+    static bool Running() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+    bool HasPathExports() const { return toUnix_ && toDos_; }
+
+    // A Windows path, also in the "\??\Z:\..." form of Wine's variables.
+    std::string UnixPath(const std::u16string& windowsPath) const {
+        if (windowsPath.empty()) return {};
+        char* path = toUnix_(winsys::Wide(windowsPath));
+        if (!path) return {};
+        std::string unixPath(path);
+        HeapFree(GetProcessHeap(), 0, path);
+        return unixPath;
+    }
+    std::u16string DosPath(const std::string& unixPath) const {
+        WCHAR* path = toDos_(unixPath.c_str());
+        if (!path) return {};
+        std::u16string dosPath = winsys::FromWide(path);
+        HeapFree(GetProcessHeap(), 0, path);
+        return dosPath;
+    }
+
+private:
+    UnixFileName toUnix_ = nullptr;
+    DosFileName toDos_ = nullptr;
+};
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_); }
+    HANDLE get() const { return handle_; }
+    bool Close() {
+        HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle) != 0;
+    }
+private:
+    HANDLE handle_;
+};
+
+// The desktop's files, reached through Wine's mapping of Unix paths.
+class WineFiles : public desktop::Files {
+public:
+    explicit WineFiles(const Wine& wine) : wine_(wine) {}
+
+    desktop::FileText Read(const std::string& path) override {
+        desktop::FileText file;
+        const std::u16string dos = wine_.DosPath(path);
+        if (dos.empty()) {
+            file.failure = "Wine has no Windows path for it";
+            return file;
+        }
+        Handle in(CreateFileW(winsys::Wide(dos), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (in.get() == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) file.failure = LastError();
+            return file;
+        }
+        file.exists = true;
+        char buffer[1 << 14];
+        for (DWORD got = 0;;) {
+            if (!ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) {
+                file.failure = LastError();
+                break;
+            }
+            if (got == 0) break;
+            file.text.append(buffer, got);
+        }
+        return file;
+    }
+
+    std::string Write(const std::string& path, const std::string& text) override {
+        const std::u16string dos = wine_.DosPath(path);
+        if (dos.empty()) return "Wine has no Windows path for it";
+        const std::size_t slash = dos.find_last_of(u"\\/");
+        if (slash != std::u16string::npos) MakeFolders(dos.substr(0, slash));
+        const std::u16string temporary = dos + u".velqor-" + Utf16(std::to_string(GetCurrentProcessId()));
+        Handle out(CreateFileW(winsys::Wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (out.get() == INVALID_HANDLE_VALUE) return LastError();
+        DWORD wrote = 0;
+        bool ok = WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) &&
+                  wrote == text.size() && FlushFileBuffers(out.get());
+        std::string failure = ok ? std::string() : LastError();
+        if (!out.Close() && ok) failure = LastError(), ok = false;
+        if (ok && !MoveFileExW(winsys::Wide(temporary), winsys::Wide(dos), MOVEFILE_REPLACE_EXISTING)) failure = LastError(), ok = false;
+        if (!ok) DeleteFileW(winsys::Wide(temporary));
+        return failure;
+    }
+
+    // A Unix program started from Wine gets no handle to wait on: the
+    // refresh runs on while the patch goes on.
+    void RefreshDatabase(const std::string& folder) override {
+        for (const char* tool : {"/usr/bin/update-desktop-database", "/usr/local/bin/update-desktop-database"}) {
+            const std::u16string program = wine_.DosPath(tool);
+            if (program.empty() || GetFileAttributesW(winsys::Wide(program)) == INVALID_FILE_ATTRIBUTES) continue;
+            std::u16string line = Quoted(program) + u" " + Quoted(Utf16(folder));
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            if (CreateProcessW(winsys::Wide(program), reinterpret_cast<LPWSTR>(line.data()), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &process)) {
+                if (process.hThread) CloseHandle(process.hThread);
+                if (process.hProcess) CloseHandle(process.hProcess);
+            }
+            return;
+        }
+    }
+
+private:
+    const Wine& wine_;
+
+    // One argument as the command-line parser splits it back out: in quotes;
+    // backslashes are literal except before a quote, where they are doubled
+    // and the quote escaped.
+    static std::u16string Quoted(const std::u16string& argument) {
+        std::u16string out = u"\"";
+        std::size_t backslashes = 0;
+        for (char16_t c : argument) {
+            if (c == u'\\') {
+                ++backslashes;
+            } else {
+                if (c == u'"') out.append(backslashes + 1, u'\\');
+                backslashes = 0;
+            }
+            out += c;
+        }
+        out.append(backslashes, u'\\');
+        return out + u"\"";
+    }
+
+    static void MakeFolders(const std::u16string& folder) {
+        for (std::size_t at = folder.find_first_of(u"\\/", 3);; at = folder.find_first_of(u"\\/", at + 1)) {
+            CreateDirectoryW(winsys::Wide(folder.substr(0, at)), nullptr);
+            if (at == std::u16string::npos) break;
+        }
+    }
+};
+
+}  // namespace
+
+namespace sys {
+
+std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme) {
+    if (!Wine::Running()) return {};
+    const std::string name = Utf8(scheme);
+    auto fail = [&](const std::string& why) { return Utf16(desktop::FailureText(name, why)); };
+    try {
+        Wine wine;
+        if (!wine.HasPathExports()) return fail("this Wine does not export wine_get_unix_file_name.");
+        const std::string prefix = wine.UnixPath(Variable(u"WINECONFIGDIR"));
+        if (prefix.empty()) return fail("WINECONFIGDIR does not name the Wine prefix.");
+        const std::string loader = Utf8(Variable(u"WINELOADER"));
+        if (loader.empty() || loader[0] != '/') return fail("WINELOADER does not name the Wine loader.");
+        // Wine takes HOME out of the Windows environment and keeps it in WINEHOMEDIR.
+        const desktop::Places places = desktop::PlacesFor(wine.UnixPath(Variable(u"WINEHOMEDIR")),
+                                                          Utf8(Variable(u"XDG_DATA_HOME")),
+                                                          Utf8(Variable(u"XDG_CONFIG_HOME")));
+        const std::vector<std::string> command = {"env", "WINEPREFIX=" + prefix, "WINELOADER=" + loader, loader,
+                                                  "start"};
+        WineFiles files(wine);
+        return Utf16(desktop::Register(files, places, name, command));
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+}
+
+}  // namespace sys

@@ -1,0 +1,96 @@
+// The stand-in's registration with the desktop, on real files in a throwaway
+// home: what it writes, and that a file it cannot write is a note, not an error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform.h"
+#include "unix.h"
+#include "unix/temp_root.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class StandInDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELQOR_SYSTEM_ROOT", (home.Path() + "/system").c_str(), 1);
+        setenv("HOME", home.Path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (home.Path() + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home.Path() + "/config").c_str(), 1);
+    }
+    std::string Note(const char16_t* scheme) { return unixsys::Utf8(sys::RegisterSchemeWithDesktop(scheme)); }
+    TempRoot home;
+};
+
+TEST_F(StandInDesktop, EntryRunsVelqorOpenInThisSystemRoot) {
+    ASSERT_EQ(Note(u"ut2k3"), "");
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    std::string folder(self, static_cast<std::size_t>(n));
+    folder.erase(folder.rfind('/'));
+    char root[4096];
+    ASSERT_NE(realpath((home.Path() + "/system").c_str(), root), nullptr);
+    const std::string entry = Read(home.Path() + "/data/applications/velqor-ut2k3.desktop");
+    EXPECT_NE(entry.find("\nExec=env VELQOR_SYSTEM_ROOT=" + std::string(root) + " " + folder + "/velqor-open %u\n"),
+              std::string::npos) << entry;
+    EXPECT_EQ(Read(home.Path() + "/config/mimeapps.list"),
+              "[Default Applications]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\n");
+}
+
+// The desktop's folders in the way of the files: each failure is named in the
+// note, and what was there stays.
+TEST_F(StandInDesktop, FilesThatCannotBeWrittenAreNotes) {
+    const std::string prefix = "Could not register ut2k3 links with the Linux desktop: ";
+    mkdir((home.Path() + "/data").c_str(), 0755);
+    std::ofstream(home.Path() + "/data/applications") << "a file, not a folder";
+    EXPECT_EQ(Note(u"ut2k3"), prefix + "could not write " + home.Path() +
+                                  "/data/applications/velqor-ut2k3.desktop: Not a directory");
+    EXPECT_EQ(Read(home.Path() + "/data/applications"), "a file, not a folder");
+
+    setenv("XDG_DATA_HOME", (home.Path() + "/data2").c_str(), 1);
+    mkdir((home.Path() + "/config").c_str(), 0755);
+    mkdir((home.Path() + "/config/mimeapps.list").c_str(), 0755);
+    EXPECT_EQ(Note(u"ut2k3"), prefix + "could not read " + home.Path() + "/config/mimeapps.list: Is a directory");
+
+    rmdir((home.Path() + "/config/mimeapps.list").c_str());
+    chmod((home.Path() + "/config").c_str(), 0555);
+    const std::string note = Note(u"ut2k3");
+    chmod((home.Path() + "/config").c_str(), 0755);
+    // Root writes into a read-only folder all the same.
+    if (geteuid() != 0) {
+        EXPECT_EQ(note, prefix + "could not write " + home.Path() + "/config/mimeapps.list: Permission denied");
+    }
+}
+
+// Run from a copy of this program elsewhere, with no velqor-open on PATH: the
+// copy checks the note and that nothing was written; here its result counts.
+TEST_F(StandInDesktop, WithoutVelqorOpenNothingIsWritten) {
+    if (std::getenv("VELQOR_DESKTOP_ALONE")) {
+        EXPECT_EQ(Note(u"ut2k3"), "Could not register ut2k3 links with the Linux desktop: velqor-open is neither "
+                                  "beside velqor nor on PATH.");
+        struct stat st;
+        EXPECT_NE(stat((home.Path() + "/data/applications").c_str(), &st), 0);
+        EXPECT_NE(stat((home.Path() + "/config/mimeapps.list").c_str(), &st), 0);
+        return;
+    }
+    const std::string copy = home.Path() + "/alone";
+    ASSERT_EQ(std::system(("cp /proc/" + std::to_string(getpid()) + "/exe '" + copy + "'").c_str()), 0);
+    const std::string run = "VELQOR_DESKTOP_ALONE=1 PATH=/nonexistent '" + copy +
+                            "' --gtest_filter=StandInDesktop.WithoutVelqorOpenNothingIsWritten > '" + home.Path() +
+                            "/alone.out' 2>&1";
+    EXPECT_EQ(std::system(run.c_str()), 0) << Read(home.Path() + "/alone.out");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# From the Linux desktop to the game on the stand-in: patch through the real
+# window, then open links with xdg-open as a browser hands them on. Home and
+# XDG folders are throwaway ones.
+#   xdg_open_to_game.sh VELQOR VELQOR-OPEN VELQOR-REG HOSTILE-LINKS-SCRIPT [SCREENSHOT-FOLDER]
+# The ut2k3 road goes through GIO (XDG_CURRENT_DESKTOP=GNOME): xdg-open's own
+# generic mode takes a scheme with a digit for a file name. unreal goes both ways.
+set -euo pipefail
+velqor=$1 open=$2 reg=$3 hostile=$4 shots=${5:-}
+: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
+for tool in xdg-open gio desktop-file-validate xdotool; do
+    command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
+done
+
+root=$(mktemp -d /tmp/velqor-desktop-XXXXXX)
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+
+export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$root/starts"
+apps=$XDG_DATA_HOME/applications
+
+step "fake installs of both games; UT2003 holds the unreal scheme; a mimeapps.list with other entries"
+c=$VELQOR_SYSTEM_ROOT/drive_c
+mkdir -p "$c/unrealtournament/system" "$c/ut2003/system"
+# Each game keeps, for each start, its argument count and window style, and
+# its first argument byte for byte.
+for game in "$c/ut2003/system/UT2003.exe" "$c/unrealtournament/system/unrealtournament.exe"; do
+    cat > "$game" <<GAME
+#!/bin/sh
+printf '%s %s %s' "\$#" "\$VELQOR_WINDOW_STYLE" "\$(basename "\$0")" > "$root/starts/\$\$"
+printf '%s' "\$1" > "$root/starts/\$\$.arg"
+GAME
+    chmod +x "$game"
+done
+"$reg" set unreal "" "URL:Unreal Tournament Protocol"
+"$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
+mimeapps_before='# kept by hand
+[Default Applications]
+text/html=firefox-esr.desktop;
+x-scheme-handler/unreal=old-unreal.desktop;
+
+[Added Associations]
+text/plain=org.gnome.gedit.desktop;
+'
+# Kept with the user's other settings elsewhere, linked into place.
+mkdir -p "$root/dotfiles"
+printf '%s' "$mimeapps_before" > "$root/dotfiles/mimeapps.list"
+ln -s "$root/dotfiles/mimeapps.list" "$XDG_CONFIG_HOME/mimeapps.list"
+
+step "patch by a click on !!! Patch !!!"
+"$velqor" & pid=$!
+wait_window() {  # wait_window NAME-REGEX [EXCEPT-ID]
+    for _ in $(seq 100); do
+        for w in $(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
+            [ "$w" != "${2:-}" ] && { echo "$w"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+main=$(wait_window '^Velqor$') || fail "the main window did not open"
+# "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
+xdotool mousemove --window "$main" 256 204 click 1
+box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
+sleep 0.3
+[ -n "$shots" ] && mkdir -p "$shots" && import -window "$box" -strip "$shots/desktop-well-done.png"
+xdotool mousemove --window "$box" 5 5 key Return
+kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+[ "$("$reg" get 'ut2k3\Shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || fail "ut2k3 was not registered"
+
+step "the desktop entries and mimeapps.list"
+for scheme in ut2k3 unreal; do
+    entry=$apps/velqor-$scheme.desktop
+    [ -f "$entry" ] || fail "no $entry"
+    desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+    grep -qx "MimeType=x-scheme-handler/$scheme;" "$entry" || fail "$entry: no MimeType for $scheme"
+    grep -qx "NoDisplay=true" "$entry" || fail "$entry: not NoDisplay"
+    grep -qx "Exec=env VELQOR_SYSTEM_ROOT=$(realpath "$VELQOR_SYSTEM_ROOT") $(dirname "$(realpath "$open")")/velqor-open %u" "$entry" ||
+        fail "$entry: Exec is $(grep ^Exec= "$entry")"
+    [ "$(xdg-mime query default "x-scheme-handler/$scheme")" = "velqor-$scheme.desktop" ] ||
+        fail "xdg-mime does not name velqor-$scheme.desktop as the default for $scheme"
+done
+expected="# kept by hand
+[Default Applications]
+x-scheme-handler/ut2k3=velqor-ut2k3.desktop;
+text/html=firefox-esr.desktop;
+x-scheme-handler/unreal=velqor-unreal.desktop;old-unreal.desktop;
+
+[Added Associations]
+text/plain=org.gnome.gedit.desktop;
+"
+diff <(printf '%s' "$expected") "$root/dotfiles/mimeapps.list" || fail "mimeapps.list is not as expected"
+[ -L "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "the link to mimeapps.list was replaced by a file"
+if command -v update-desktop-database >/dev/null; then
+    grep -q '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || fail "the desktop database was not refreshed"
+fi
+
+# Opens a link and waits for everything it started: the started programs keep
+# the output pipe open until they end.
+open_link() {  # open_link DESKTOP LINK: prints what xdg-open said
+    rm -f "$root"/starts/*
+    if [ "$1" = generic ]; then
+        xdg-open "$2" 2>&1 || echo "(xdg-open failed)"
+    else
+        XDG_CURRENT_DESKTOP=$1 xdg-open "$2" 2>&1 || echo "(xdg-open failed)"
+    fi
+}
+started() { local s=("$root"/starts/*.arg); [ -e "${s[0]}" ] && echo "${#s[@]}" || echo 0; }
+# The handler copy starts UT2003 minimized (2); the shell starts UT itself as a
+# normal window (1).
+expect_start() {  # expect_start GAME WINDOW-STYLE ARGUMENT
+    [ "$(started)" = 1 ] || fail "$(started) starts, expected one of $1"
+    local record=("$root"/starts/*.arg)
+    [ "$(cat "${record[0]%.arg}")" = "1 $2 $1" ] || fail "started as '$(cat "${record[0]%.arg}")', expected '1 $2 $1'"
+    [ "$(cat "${record[0]}")" = "$3" ] || fail "$1 got '$(cat "${record[0]}")', expected '$3'"
+}
+
+step "xdg-open ut2k3://127.0.0.1:7777/ (GNOME: gio open)"
+out=$(open_link GNOME "ut2k3://127.0.0.1:7777/")
+expect_start UT2003.exe 2 "127.0.0.1:7777"
+step "xdg-open unreal://127.0.0.1:7777/ (GNOME: gio open)"
+out=$(open_link GNOME "unreal://127.0.0.1:7777/")
+expect_start unrealtournament.exe 1 '"unreal://127.0.0.1:7777/"'
+step "xdg-open unreal://127.0.0.1:7777/ (no desktop: xdg-open's generic mode)"
+out=$(open_link generic "unreal://127.0.0.1:7777/")
+expect_start unrealtournament.exe 1 '"unreal://127.0.0.1:7777/"'
+
+step "a hostile link with a display: the handler copy says so in a message box and starts nothing"
+# The pipe of the command substitution would wait for the box: read a file.
+rm -f "$root"/starts/*
+XDG_CURRENT_DESKTOP=GNOME xdg-open 'ut2k3://127.0.0.1:7777/" -log "' > "$root/box.out" 2>&1
+box=
+for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --name '^velqor$' 2>/dev/null | head -n1) && [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "no message box for a hostile link"
+sleep 0.3
+[ -n "$shots" ] && import -window "$box" -strip "$shots/desktop-hostile-link.png"
+xdotool mousemove --window "$box" 5 5 key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^velqor$' >/dev/null 2>&1 || break; sleep 0.1; done
+[ "$(started)" = 0 ] || fail "a hostile link started the game"
+
+step "hostile links through xdg-open (GIO), the table of the fault tests; no display, so no boxes"
+long=$(head -c 102400 /dev/zero | tr '\0' a)
+none='<not started>'
+eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
+[ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
+failures=0
+for ((i = 0; i < ${#cases[@]}; i += 3)); do
+    name=${cases[i]} link=${cases[i+1]} expected=${cases[i+2]}
+    out=$(DISPLAY= open_link GNOME "$link")
+    n=$(started)
+    if [ "$n" = 0 ]; then
+        echo "   $name: not started"
+        continue
+    fi
+    record=("$root"/starts/*.arg)
+    got=$(cat "${record[0]}")
+    # Started: once, minimized, with one argument that is the address alone.
+    if [ "$expected" = "$none" ] || [ "$n" != 1 ] || [ "$(cat "${record[0]%.arg}")" != "1 2 UT2003.exe" ] ||
+        { [ "$got" != "$expected" ] && [[ "$got" =~ [[:space:][:cntrl:]\"] || "$got" == -* ]]; }; then
+        echo "FAIL [$name]: started $n times as '$(cat "${record[0]%.arg}")' with '${got:0:200}'" >&2
+        failures=$((failures + 1))
+        continue
+    fi
+    [ "$got" = "$expected" ] && echo "   $name: started with the address" ||
+        echo "   $name: started with '${got:0:60}' (GIO's form of the link)"
+done
+[ $failures -eq 0 ] || fail "$failures hostile links went wrong"
+echo "PASS: patch, desktop entries, mimeapps.list, xdg-open to both games, hostile links"
