@@ -1,6 +1,8 @@
+#include "patch/patch.h"
 #include "patch/registrations.h"
 #include "registry/basRegistry.h"
-#include "ui/Form1.h"
+
+namespace patch {
 
 namespace {
 
@@ -26,16 +28,24 @@ std::u16string WriteFailedMessage(const WriteFailed& failure) {
     return message;
 }
 
+PatchResult Shown(std::u16string message) { return PatchResult{{std::move(message)}, true}; }
+
 }  // namespace
 
-void Form1::RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
+std::u16string PatchResult::MessageText() const {
+    std::u16string text;
+    for (const std::u16string& line : message) text += (text.empty() ? u"" : u"\n") + line;
+    return text;
+}
+
+PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
     const std::u16string handlerFile = ut2003Folder + u"\\system\\velqor.exe";
     try {
         if (FileExists(utFolder + u"\\system\\unrealtournament.exe") &&
             basRegistry::KeyExists(sys::HKEY_CLASSES_ROOT, u"unreal")) {
             Write(unrealRegistration(utFolder));
         }
-        if (!FileExists(ut2003Folder + u"\\system\\ut2003.exe")) return;
+        if (!FileExists(ut2003Folder + u"\\system\\ut2003.exe")) return {};
         if (!basRegistry::KeyExists(sys::HKEY_CLASSES_ROOT, u"ut2k3")) {
             Write(ut2k3Registration(ut2003Folder));
         }
@@ -43,14 +53,11 @@ void Form1::RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         // called, under the name that the ut2k3 command gives.
         if (!FileExists(handlerFile)) sys::FileCopy(sys::ProgramPath(), handlerFile);
     } catch (const WriteFailed& failure) {
-        sys::MsgBox(WriteFailedMessage(failure));
-        checkStatus();
-        return;
+        return Shown(WriteFailedMessage(failure));
     } catch (const sys::Error& error) {
-        sys::MsgBox(error.Message());
-        checkStatus();
-        return;
+        return Shown(error.Message());
     }
-    sys::MsgBox(u"Well Done!");
-    checkStatus();
+    return Shown(u"Well Done!");
 }
+
+}  // namespace patch

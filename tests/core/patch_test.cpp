@@ -3,7 +3,7 @@
 #include "fakes/fake_message_box.h"
 #include "fakes/fake_registry.h"
 #include "support/test_files.h"
-#include "ui/Form1.h"
+#include "patch/patch.h"
 
 using fake::registry;
 
@@ -24,7 +24,6 @@ protected:
         testfiles::MakeGame(ut, u"unrealtournament.exe");
         testfiles::MakeGame(ut2003, u"ut2003.exe");
         registry().Put("unreal\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"c:\\old\\System\\UT2003.exe \"%1\""));
-        form.Text("pathut");  // loaded, as the window is before any click
         registry().calls.clear();
     }
 
@@ -34,15 +33,18 @@ protected:
         return writes;
     }
 
+    // The patch, with the message that the window would show.
+    void Run(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
+        result = patch::RunPatch(utFolder, ut2003Folder);
+    }
     std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const auto& m : fake::messages()) texts.push_back(m.text);
-        return texts;
+        if (result.message.empty()) return {};
+        return {result.MessageText()};
     }
 
     std::u16string handler() const { return ut2003 + u"\\system\\velqor.exe"; }
 
-    Form1 form;
+    patch::PatchResult result;
     std::u16string base, ut, ut2003;
 };
 
@@ -76,16 +78,16 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 }  // namespace
 
 TEST_F(Patch, TwelveWritesCopyMessageAndRefresh) {
-    form.RunPatch(ut, ut2003);
+    Run(ut, ut2003);
     EXPECT_EQ(Writes(), Concat(UnrealWrites(ut), Ut2k3Writes(ut2003)));
     for (const auto& call : registry().CallsOf("set")) EXPECT_EQ(call.type, sys::REG_SZ);
     // The running program itself is the handler copy.
     ASSERT_TRUE(testfiles::IsFile(handler()));
     EXPECT_EQ(testfiles::ReadFile(handler()), testfiles::ReadFile(sys::ProgramPath()));
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
-    EXPECT_EQ(fake::messages()[0].title, u"");
-    EXPECT_EQ(form.Text("statunreal"), u"unreal:// = unrealtournament.exe");
-    EXPECT_EQ(form.Text("statut2k3"), u"ut2k3:// = ut2003.exe");
+    EXPECT_TRUE(result.refresh);
+    EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
+    EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe");
 }
 
 // Which parts of the patch run, by what is found on disk and in the registry.
@@ -116,10 +118,9 @@ TEST_F(Patch, ConditionsOfEachStep) {
         if (c.unrealKey) registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
         if (c.ut2k3Key) registry().Put("ut2k3\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"d:\\elsewhere\\x.exe \"%1\""));
         if (c.handlerThere) testfiles::WriteFile(handler(), "an older copy");
-        form.SetText("statunreal", u"before");
         registry().calls.clear();
 
-        form.RunPatch(ut, ut2003);
+        Run(ut, ut2003);
 
         std::vector<std::string> expected;
         if (c.unrealWritten) expected = UnrealWrites(ut);
@@ -133,14 +134,14 @@ TEST_F(Patch, ConditionsOfEachStep) {
         if (!c.ut2003Game) EXPECT_FALSE(testfiles::IsFile(handler()));
         EXPECT_EQ(Messages(), c.message ? std::vector<std::u16string>{u"Well Done!"} : std::vector<std::u16string>{});
         // The status lines are refreshed exactly when the message was shown.
-        EXPECT_EQ(form.Text("statunreal") == u"before", !c.message);
+        EXPECT_EQ(result.refresh, c.message);
     }
 }
 
 // Folder texts are used as typed: a closing backslash doubles, blanks in front
 // stay in the file tests and leave the written values.
 TEST_F(Patch, FolderTextsAsTyped) {
-    form.RunPatch(ut, ut2003 + u"\\");
+    Run(ut, ut2003 + u"\\");
     EXPECT_EQ(Writes().back(), "UT2K3\\SHELL\\OPEN\\COMMAND||" + Sz(ut2003 + u"\\\\system\\velqor.exe \"%1\""));
     EXPECT_TRUE(testfiles::IsFile(ut2003 + u"\\\\system\\velqor.exe"));
 
@@ -149,13 +150,13 @@ TEST_F(Patch, FolderTextsAsTyped) {
     const std::u16string blanks = u"  ";
     testfiles::EnterFolder(base);  // the folder text is relative to it
     testfiles::MakeGame(blanks + u"ut2", u"ut2003.exe");
-    form.RunPatch(u"", blanks + u"ut2");
+    Run(u"", blanks + u"ut2");
     EXPECT_EQ(Writes().back(), "UT2K3\\SHELL\\OPEN\\COMMAND||" + Sz(u"ut2\\system\\velqor.exe \"%1\""));
 }
 
 TEST_F(Patch, FailedWriteIsReportedNotWellDone) {
     registry().failSet[fake::Upper("ut2k3\\Shell\\open")] = sys::statusAccessDenied;
-    form.RunPatch(ut, ut2003);
+    Run(ut, ut2003);
     ASSERT_EQ(Messages().size(), 1u);
     const std::u16string message = Messages()[0];
     EXPECT_NE(message.find(u"HKEY_CLASSES_ROOT\\ut2k3\\Shell\\open:"), std::u16string::npos);
@@ -164,16 +165,18 @@ TEST_F(Patch, FailedWriteIsReportedNotWellDone) {
     // Nothing after the failed write: not the command, not the copy.
     EXPECT_EQ(Writes().size(), 6u + 5u);
     EXPECT_FALSE(testfiles::IsFile(handler()));
-    EXPECT_EQ(form.Text("statunreal"), u"unreal:// = unrealtournament.exe");
+    EXPECT_TRUE(result.refresh);
+    EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
 }
 
 // A copy that cannot be made is shown and the program goes on.
 TEST_F(Patch, FailedCopyIsReportedAndTheWindowRefreshed) {
     // A folder where the handler file belongs: not a file, and no copy can replace it.
     testfiles::MakeFolder(handler());
-    form.RunPatch(ut, ut2003);
+    Run(ut, ut2003);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0], u"Well Done!");
     EXPECT_NE(Messages()[0].find(u"velqor.exe"), std::u16string::npos);
-    EXPECT_EQ(form.Text("statut2k3"), u"ut2k3:// = ut2003.exe");
+    EXPECT_TRUE(result.refresh);
+    EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe");
 }
