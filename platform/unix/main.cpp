@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
         sys::ReportUnhandledError(u"Out of memory");
     }
     unixsys::RunEventLoop();
-    return 0;
+    return unixsys::ExitStatus();
 }

@@ -37,6 +37,9 @@ void RunMessageLoop();
 // The number of windows loaded now; the message loop runs while it is not 0.
 int LoadedForms();
 
+// The status set with sys::SetExitStatus, for the entry point to return.
+int ExitStatus();
+
 // For an error that reaches a window procedure or the entry point: shows it
 // and ends the program.
 [[noreturn]] void ReportCurrentException();
