@@ -53,8 +53,10 @@ bool Ut2k3Works(const std::u16string& ut2003Folder) {
     }
     const std::u16string* text = std::get_if<std::u16string>(&command);  // the last write is the command
     if (text == nullptr) return false;
+    // A program without an extension is what Windows reads from an unquoted
+    // path with a blank (c:\my for c:\my games\...): it would start c:\my.exe.
     const std::u16string program = programOfCommand(*text);
-    return isFullPath(program) && FileExists(program);
+    return isFullPath(program) && hasExtension(program) && FileExists(program);
 }
 
 std::u16string KeyName(const std::u16string& key) { return u"HKEY_CLASSES_ROOT\\" + key; }

@@ -28,6 +28,12 @@ std::u16string folderProblem(const std::u16string& folder) {
     return u"";
 }
 
+bool hasExtension(const std::u16string& path) {
+    const std::size_t name = path.rfind(u'\\');
+    const std::size_t dot = path.rfind(u'.');
+    return dot != std::u16string::npos && (name == std::u16string::npos || dot > name + 1);
+}
+
 bool needsQuotes(const std::u16string& path) { return path.find_first_of(u" \t") != std::u16string::npos; }
 
 std::u16string commandProgram(const std::u16string& path) {

@@ -23,5 +23,8 @@ std::u16string commandProgram(const std::u16string& path);
 // or tab.
 std::u16string programOfCommand(const std::u16string& command);
 
+// True when the path's file name holds a dot after its first character.
+bool hasExtension(const std::u16string& path);
+
 // A path that names its drive or server: "c:\..." or "\\server\share...".
 bool isFullPath(const std::u16string& path);

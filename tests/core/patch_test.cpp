@@ -252,6 +252,9 @@ TEST(FolderRules, FullPathsAndCommandPrograms) {
 TEST_F(Patch, BrokenUt2k3RegistrationIsWrittenAnew) {
     testfiles::MakeGame(base + u"\\elsewhere", u"velqor.exe");
     testfiles::MakeGame(base + u"\\my games\\ut2003", u"velqor.exe");
+    // What Windows starts for the unquoted c:\my games\...: c:\my, as c:\my.exe.
+    testfiles::WriteFile(base + u"\\my", "planted");
+    testfiles::WriteFile(base + u"\\my.exe", "planted");
     const std::u16string elsewhere = base + u"\\elsewhere\\system\\velqor.exe";
     struct Case {
         std::string why;
@@ -264,6 +267,7 @@ TEST_F(Patch, BrokenUt2k3RegistrationIsWrittenAnew) {
         {"its program is gone (the game moved)", -1, base + u"\\moved\\system\\velqor.exe \"%1\"", false},
         {"a relative program", -1, u"elsewhere\\system\\velqor.exe \"%1\"", false},
         {"unquoted program path with a blank", -1, base + u"\\my games\\ut2003\\system\\velqor.exe \"%1\"", false},
+        {"a program without an extension", -1, base + u"\\my \"%1\"", false},
         {"a number as the command", -1, std::int32_t(42), false},
         {"an empty command", -1, u"", false},
     };
