@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
+#include <windows.h>
 #include "support/test_files.h"
 
 namespace {
@@ -127,6 +128,36 @@ TEST_F(Copy, FailureNamesBothPathsAndTheReason) {
         }
     }
     EXPECT_FALSE(testfiles::IsFile(folder + u"\\ut2003\\system\\velqor.exe"));
+}
+
+// A copy in progress holds its temporary file open for nobody else; one that
+// was killed holds nothing, and the next clean-up removes what it left.
+TEST_F(Copy, RemoveUnfinishedCopiesLeavesCopiesInProgress) {
+    const std::u16string destination = folder + u"\\ut2003\\system\\velqor.exe";
+    const std::string killed = sys::ToAnsi(destination) + ".velqor-copy-1111";
+    const std::string running = sys::ToAnsi(destination) + ".velqor-copy-2222";
+    const std::u16string other = folder + u"\\ut2003\\system\\velqor.exe.bak";
+    testfiles::WriteFile(sys::FromAnsi(killed), "part");
+    testfiles::WriteFile(other, "a backup");
+    HANDLE held = CreateFileA(running.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    sys::RemoveUnfinishedCopies(destination);
+    EXPECT_FALSE(testfiles::IsFile(sys::FromAnsi(killed)));
+    EXPECT_TRUE(testfiles::IsFile(sys::FromAnsi(running)));
+    EXPECT_EQ(testfiles::ReadFile(other), "a backup");
+
+    CloseHandle(held);  // the copy was killed after all
+    sys::RemoveUnfinishedCopies(destination);
+    EXPECT_FALSE(testfiles::IsFile(sys::FromAnsi(running)));
+
+    // A copy leaves nothing beside its destination.
+    sys::FileCopy(source, destination);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((sys::ToAnsi(destination) + ".velqor-copy-*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 }  // namespace
