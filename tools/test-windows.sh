@@ -49,6 +49,8 @@ echo "== Windows: end to end (patch, registry, handler copy, link through the sh
 mkdir -p build/windows-x64/screenshots
 bash tests/windows/patch_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
     build/windows-x64/screenshots
+bash tests/windows/blank_folder_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
+    build/windows-x64/screenshots
 
 echo "== Windows: the shipped 32-bit velqor.exe"
 exe=build/windows-x86/bin/velqor.exe
