@@ -100,9 +100,11 @@ bool Label::Overstruck() const { return labelfont() == FL_HELVETICA_BOLD; }
 std::vector<std::string> Label::Lines() const {
     fl_font(Overstruck() ? FL_HELVETICA : labelfont(), labelsize());
     int extra = Overstruck() ? 1 : 0;
+    // Only the lines that can show: a value of any length may be a caption.
+    const std::size_t shown = static_cast<std::size_t>(h() / std::max(1, fl_height()) + 1);
     return WrapAtBlanks(text_, w(), [extra](const std::string& piece) {
         return static_cast<int>(fl_width(piece.c_str())) + extra;
-    });
+    }, shown);
 }
 
 void Label::draw() {
@@ -118,8 +120,10 @@ void Label::draw() {
     int baseline = y() + lineHeight - fl_descent();
     for (const std::string& line : lines) {
         if (baseline - lineHeight >= y() + h()) break;
-        fl_draw(line.c_str(), x(), baseline);
-        if (Overstruck()) fl_draw(line.c_str(), x() + 1, baseline);
+        // Clipped before it goes to the X server, which refuses very long texts.
+        const std::string visible = VisiblePart(line, w());
+        fl_draw(visible.c_str(), x(), baseline);
+        if (Overstruck()) fl_draw(visible.c_str(), x() + 1, baseline);
         baseline += lineHeight;
     }
     fl_pop_clip();
