@@ -87,6 +87,23 @@ status=0
 wait "$refused_pid" || status=$?
 [ "$status" -ne 0 ] || fail "a refused link ended with status 0"
 
+step "a 1 MB command value: the main window opens and shows it clipped"
+reg_file="$drive_c/long.reg"
+{ printf 'REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\ut2k3\\Shell\\open\\command]\r\n@="'
+  head -c 1048576 /dev/zero | tr '\0' x
+  printf '"\r\n'; } > "$reg_file"
+"$wine" regedit /s 'C:\long.reg' || fail "regedit could not import the long value"
+[ "$(reg_value 'HKCR\ut2k3\Shell\open\command' '' | wc -c)" -gt 1000000 ] || fail "the long value was not stored"
+"$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
+velqor_pid=$!
+main=$(find_window Velqor) || fail "the main window did not open with a 1 MB value"
+sleep 0.5
+import -window "$main" -strip "$shots/wine-long-value.png"
+close_window "$main"
+for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
+wait "$velqor_pid" || fail "velqor.exe ended with status $? after showing a 1 MB value"
+rm -f "$reg_file"
+
 sleep 0.5
 [ ! -e "$drive_c/launch.log" ] || fail "the planted C:\\My.exe ran: $(tr -d '\r' <"$drive_c/launch.log")"
 echo "PASS: a folder with a blank, quoted, patched and linked; the planted program never ran"
