@@ -127,12 +127,13 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     } catch (const sys::Error& error) {
         return Shown(error.Message());
     }
+    // The closing message: a headline, then a line for each note.
+    PatchResult done = Shown(u"Well Done!");
     if (unrealLeft) {
-        return PatchResult{{u"ut2k3:// is set up, but unreal:// was left unchanged:",
-                            u"Unreal Tournament was not found: there is no file " + utGame + u"."},
-                           true};
+        done.message = {u"ut2k3:// is set up, but unreal:// was left unchanged:",
+                        u"Unreal Tournament was not found: there is no file " + utGame + u"."};
     }
-    return Shown(u"Well Done!");
+    return done;
 }
 
 }  // namespace patch
