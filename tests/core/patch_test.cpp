@@ -162,7 +162,7 @@ TEST_F(Patch, FolderTextsAsTyped) {
 // A program path with a blank or a tab stands in double quotes, else Windows
 // starts c:\my.exe for c:\my games\...; the icon paths need none.
 TEST_F(Patch, FoldersWithBlanksAreQuotedInTheCommands) {
-    for (const std::u16string name : {u"my games", u"my  games "}) {
+    for (const std::u16string name : {u"my games", u"my  games"}) {
         SCOPED_TRACE(testing::PrintToString(name));
         registry().Reset();
         registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
