@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 
 #include "fault_support.h"
@@ -205,6 +207,29 @@ TEST_F(Installs, TwoPatchesAtOnceLoseNoWrite) {
             }
         }
     }
+}
+
+// A store that another process holds locked: the patch cannot tell what is
+// registered, so it says which key it could not read and writes nothing.
+TEST_F(Installs, LockedStoreStopsThePatchBeforeAnyWrite) {
+    const std::string root = FreshRoot("locked");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((root + "/registry.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Outcome outcome = Patch(root);
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("Could not read the registry key HKEY_CLASSES_ROOT\\", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nNothing was changed.\n"), std::string::npos) << outcome.out;
+    StoreFile store(root + "/registry.db");
+    ExpectSound(store);
+    EXPECT_EQ(store.Text(oldName.key, oldName.name), oldName.text);
+    EXPECT_EQ(store.Text(oldCommand.key, oldCommand.name), oldCommand.text);
+    EXPECT_FALSE(store.HasKey("ut2k3"));
+    EXPECT_FALSE(Exists(root + "/drive_c/ut2003/system/velqor.exe"));
 }
 
 namespace {
