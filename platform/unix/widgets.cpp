@@ -102,7 +102,11 @@ std::vector<std::string> Label::Lines() const {
     int extra = Overstruck() ? 1 : 0;
     // Only the lines that can show: a value of any length may be a caption.
     const std::size_t shown = static_cast<std::size_t>(h() / std::max(1, fl_height()) + 1);
-    return WrapAtBlanks(text_, w(), [extra](const std::string& piece) {
+    const int width = w();
+    return WrapAtBlanks(text_, width, [extra, width](const std::string& piece) {
+        // A piece of more characters than pixels is too wide; measured, its
+        // width would overflow the font library's 16 bits.
+        if (VisiblePart(piece, width + 1).size() < piece.size()) return width + 1;
         return static_cast<int>(fl_width(piece.c_str())) + extra;
     }, shown);
 }

@@ -171,7 +171,7 @@ TEST(LabelDrawing, ValuesOfAnyLengthShowClipped) {
         const std::vector<std::string> lines = label->Lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_LE(lines.size(), 3u);  // what a 17-pixel label can show, and one more
-        EXPECT_EQ(lines[0].rfind("ut2k3:// = ", 0), 0u);
+        EXPECT_EQ(lines[0].rfind("ut2k3:// =", 0), 0u);
 
         // The caption's start shows.
         window.make_current();
