@@ -7,7 +7,8 @@
 // removed, a copy in progress cannot.
 #include "win.h"
 
-#include <cstdio>
+#include <vector>
+
 
 extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);  // RtlGenRandom, advapi32
 
@@ -42,8 +43,12 @@ private:
 std::string RandomSuffix() {
     unsigned char bytes[8] = {};
     if (!SystemFunction036(bytes, sizeof bytes)) return {};
-    char text[2 * sizeof bytes + 1];
-    for (std::size_t i = 0; i < sizeof bytes; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
     return text;
 }
 
@@ -75,14 +80,14 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
         Fail(status, source, destination);
     };
 
-    static char buffer[1 << 16];
+    std::vector<char> buffer(1 << 16);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(in.get(), buffer, sizeof buffer, &read, nullptr)) fail(GetLastError());
+        if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) fail(GetLastError());
         if (read == 0) break;
         for (DWORD done = 0; done < read;) {
             DWORD written = 0;
-            if (!WriteFile(out.get(), buffer + done, read - done, &written, nullptr)) fail(GetLastError());
+            if (!WriteFile(out.get(), buffer.data() + done, read - done, &written, nullptr)) fail(GetLastError());
             done += written;
         }
     }
