@@ -44,12 +44,28 @@ step "start velqor.exe, type the folder, click !!! Patch !!!"
 velqor_pid=$!
 trap 'kill "$velqor_pid" 2>/dev/null || true' EXIT
 main=$(find_window Velqor) || fail "the main window did not open"
-# pathut2k3: 120,240 in Frame2 at 0,1200; 3735 x 375.
-type_into "$main" $((120 + 1867)) $((1200 + 240 + 187)) 'C:\My Games\UT2003'
-click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
-box=$(find_window velqor) || fail "no message box after the patch"
-sleep 0.5
-import -window "$box" -strip "$shots/wine-blank-folder-done.png"
+
+# Patches with the folder typed into pathut2k3 (120,240 in Frame2 at 0,1200;
+# 3735 x 375) and leaves the message box's screenshot.
+patch_with() {
+    type_into "$main" $((120 + 1867)) $((1200 + 240 + 187)) "$1"
+    click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
+    box=$(find_window velqor) || fail "no message box after the patch"
+    sleep 0.5
+    import -window "$box" -strip "$shots/$2"
+}
+
+step "a relative folder and a folder without the game are refused, and nothing is written"
+for refused in 'My Games\UT2003|wine-refused-folder.png' 'C:\My Games\UT2004|wine-no-ut2003.png'; do
+    patch_with "${refused%%|*}" "${refused#*|}"
+    close_window "$box"
+    gone velqor || fail "the message box did not close"
+    "$wine" reg query 'HKCR\ut2k3' >/dev/null 2>&1 && fail "a refused patch wrote the ut2k3 key"
+done
+[ -f "$system/velqor.exe" ] && fail "a refused patch copied the handler"
+
+step "the folder with a blank"
+patch_with 'C:\My Games\UT2003' wine-blank-folder-done.png
 close_window "$box"
 gone velqor || fail "the message box did not close"
 sleep 0.5
