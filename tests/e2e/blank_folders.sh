@@ -39,15 +39,7 @@ chmod +x "$game/UT2003.exe"
 "$reg" set 'ut2k3\Shell\open\command' "" 'c:\my games\ut2003\system\velqor.exe "%1"'
 cp "$velqor" "$game/velqor.exe"
 
-wait_window() {  # wait_window NAME-REGEX [EXCEPT-ID]: a visible window of the program
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
-      [ "$w" != "${2:-}" ] && { echo "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/windows.sh"
 type_folder() {  # type_folder MAIN-WINDOW TEXT [Y]: into pathut2k3 (or the box at Y), replacing what is there
   xdotool mousemove --window "$1" 100 "${3:-108}" click --repeat 3 1
   xdotool key --window "$1" ctrl+a BackSpace
