@@ -1,6 +1,6 @@
 // One patch in a fresh process on the system root given by VELQOR_SYSTEM_ROOT,
 // timed inside the process; prints the microseconds.
-//   patch_once velqor UT_FOLDER UT2003_FOLDER   a whole RunPatch on the stand-in store
+//   patch_once velqor UT_FOLDER UT2003_FOLDER   a whole patch on the stand-in store
 //   patch_once sqlite                           the same twelve writes made directly with SQLite
 #include <sqlite3.h>
 
@@ -11,13 +11,8 @@
 
 #include "patch/registrations.h"
 #include "platform.h"
-#include "ui/Form1.h"
+#include "patch/patch.h"
 #include "unix.h"
-
-namespace sys {
-// No one to press OK in a benchmark.
-void MsgBox(const std::u16string&, int, const std::u16string&) {}
-}  // namespace sys
 
 namespace {
 
@@ -96,12 +91,12 @@ int main(int argc, char** argv) {
     Clock::time_point start;
     bool ok = true;
     if (mode == "velqor" && argc == 4) {
-        Form1 form;  // built before the clock starts: the window is not the patch
-        form.Text("pathut");
         std::u16string ut = sys::FromAnsi(argv[2]), ut2003 = sys::FromAnsi(argv[3]);
+        // The status report reads the store before any click, as the window's Load does.
+        patch::ReadStatus();
         start = Clock::now();
-        form.RunPatch(ut, ut2003);
-        ok = form.Text("statut2k3") == u"ut2k3:// = ut2003.exe";
+        const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+        ok = result.MessageText() == u"Well Done!" && patch::ReadStatus().statut2k3 == u"ut2k3:// = ut2003.exe";
     } else if (mode == "sqlite" && argc == 4) {
         Direct direct;
         if (!OpenDirect(direct)) return 1;

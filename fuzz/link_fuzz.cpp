@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string folder = u"c:\\ut2003\\system";
     FUZZ_REQUIRE(Module1::gameCommand(folder, address) == folder + u"\\UT2003.exe " + address,
                  "gameCommand joins folder, \\UT2003.exe and the address");
-    FUZZ_REQUIRE(Module1::gameCommand(text, address) == text + u"\\UT2003.exe " + address,
-                 "gameCommand takes any folder text unchanged");
+    // A folder with a blank or tab is quoted whole, else taken unchanged.
+    const std::u16string program = text + u"\\UT2003.exe";
+    const bool quoted = program.find_first_of(u" \t") != std::u16string::npos;
+    FUZZ_REQUIRE(Module1::gameCommand(text, address) == (quoted ? u"\"" + program + u"\"" : program) + u" " + address,
+                 "gameCommand takes any folder text unchanged, in quotes when it holds a blank or tab");
 
     const bool valid = Module1::isValidAddress(address);
     FUZZ_REQUIRE(valid == ReferenceValid(address), "a valid address has no blank or control character, no leading -");

@@ -82,12 +82,19 @@ std::u16string ProgramFolder();
 // The full path of the running executable file.
 std::u16string ProgramPath();
 
+// The status the program ends with when it ends by itself (Main has returned
+// and no window is left); 0 until set. The report of unhandled errors ends it
+// with 1 whatever was set.
+void SetExitStatus(int status);
+
 // Starts the program that the command names, with the window style (2: minimized
 // and activated), and returns at once without waiting. Throws Error when the
 // program cannot be started.
 void StartProcess(const std::u16string& command, int windowStyle);
 
 // Afterwards the destination holds the source's contents. Throws Error on failure.
+// All or nothing: a copy that fails or is ended never leaves part of the file
+// under the destination's name.
 void FileCopy(const std::u16string& source, const std::u16string& destination);
 
 // Registers the URL scheme with the Linux desktop where the program runs on
@@ -97,6 +104,10 @@ void FileCopy(const std::u16string& source, const std::u16string& destination);
 // it does nothing. Returns the empty text, or a line for the user: what failed
 // (nothing of the registry is undone), or which default was replaced. Never throws.
 std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme);
+
+// Removes what copies to the destination that were ended before they finished
+// left beside it; copies still in progress, in any process, are left alone.
+void RemoveUnfinishedCopies(const std::u16string& destination);
 
 // A modal message box with one OK button and no icon; returns when closed. With
 // an empty title it is captioned with the application title, "velqor".

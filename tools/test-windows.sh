@@ -51,6 +51,8 @@ echo "== Windows: end to end (patch, registry, handler copy, link through the sh
 mkdir -p build/windows-x64/screenshots
 bash tests/windows/patch_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
     build/windows-x64/screenshots
+bash tests/windows/blank_folder_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
+    build/windows-x64/screenshots
 echo "== Windows: links from the Linux desktop (xdg-open) through Wine to the game"
 bash tests/desktop/wine_xdg_open_to_game.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
     tests/faults/hostile_links.sh build/windows-x64/screenshots

@@ -1,12 +1,18 @@
-// File copy. The copy is written beside the destination and renamed into place,
-// so a failed copy never leaves a half-written file under the destination's
-// name (the patch takes an existing handler file as installed).
+// File copy, all or nothing. The copy is written into a temporary file beside
+// the destination and renamed into place, so a copy that fails or is killed
+// never stands under the destination's name (the patch takes an existing
+// handler file as installed). The temporary file has a random name, is created
+// exclusively (a planted file or symbolic link under that name is never
+// written through) and stays locked until it has been renamed, so that what a
+// killed copy left can be told from a copy in progress and removed.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,6 +22,8 @@
 namespace sys {
 
 namespace {
+
+constexpr char temporaryMark[] = ".velqor-copy-";
 
 [[noreturn]] void Fail(int error, const std::u16string& path) {
     switch (error) {
@@ -30,13 +38,52 @@ namespace {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
     ~Descriptor() { if (fd_ >= 0) close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void reset(int fd) { if (fd_ >= 0) close(fd_); fd_ = fd; }
     int get() const { return fd_; }
     int release() { int fd = fd_; fd_ = -1; return fd; }
 private:
     int fd_;
 };
+
+std::string RandomSuffix() {
+    unsigned char bytes[8] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        throw Error(75, u"Path/File access error: no random numbers for a temporary file name");
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat open, named;
+    return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// A new, locked temporary file beside `to`; its name goes to `temporary`.
+int CreateTemporary(const std::string& to, const std::u16string& destination, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = to + temporaryMark + RandomSuffix();
+        Descriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (out.get() < 0) {
+            if (errno == EEXIST) continue;
+            Fail(errno, destination);
+        }
+        // Another patch that clears leftovers may have taken it between the
+        // create and the lock: then it is gone, and a new name is tried.
+        if (flock(out.get(), LOCK_EX | LOCK_NB) == 0 && SameFile(out.get(), temporary)) return out.release();
+    }
+    Fail(EEXIST, destination);
+}
 
 }  // namespace
 
@@ -51,33 +98,58 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
         Fail(errno, source);
     }
 
-    // A name of this process's own: two patches at once must not write into
-    // one file, or the first rename would put the other's half copy in place.
-    const std::string temporary = to + ".velqor-copy-" + std::to_string(getpid());
-    Descriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
-    if (out.get() < 0) Fail(errno, destination);
+    std::string temporary;
+    Descriptor out(CreateTemporary(to, destination, temporary));
+    auto fail = [&](int error) {
+        if (SameFile(out.get(), temporary)) unlink(temporary.c_str());
+        Fail(error, destination);
+    };
 
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = read(in.get(), buffer, sizeof buffer);
         if (n == 0) break;
-        int error = errno;
-        for (ssize_t done = 0; n > 0 && done < n;) {
+        if (n < 0) fail(errno);
+        for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) { n = -1; error = errno; break; }
+            if (w < 0) fail(errno);
             done += w;
         }
-        if (n < 0) {
-            unlink(temporary.c_str());
-            Fail(error, destination);
+    }
+    if (fchmod(out.get(), st.st_mode & 07777) != 0 || fsync(out.get()) != 0) fail(errno);
+    // Renamed while still locked, so that no one takes it for a leftover.
+    if (rename(temporary.c_str(), to.c_str()) != 0) fail(errno);
+    if (close(out.release()) != 0) Fail(errno, destination);
+}
+
+void RemoveUnfinishedCopies(const std::u16string& destination) {
+    const std::string to = unixsys::HostPath(ToAnsi(destination));
+    const std::size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    const std::string prefix = to.substr(slash == std::string::npos ? 0 : slash + 1) + temporaryMark;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;  // nothing there to remove
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat named;
+        if (fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(named.st_mode)) {
+            unlinkat(dirFd, name.c_str(), 0);  // the link itself, never what it names
+            continue;
+        }
+        if (!S_ISREG(named.st_mode)) continue;
+        Descriptor leftover(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat open;
+        // A copy in progress holds its lock; a killed one holds none.
+        if (leftover.get() < 0 || flock(leftover.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (fstat(leftover.get(), &open) == 0 && open.st_ino == named.st_ino && open.st_dev == named.st_dev &&
+            fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == open.st_ino) {
+            unlinkat(dirFd, name.c_str(), 0);
         }
     }
-    fchmod(out.get(), st.st_mode & 07777);
-    if (fsync(out.get()) != 0 || close(out.release()) != 0 || rename(temporary.c_str(), to.c_str()) != 0) {
-        int error = errno;
-        unlink(temporary.c_str());
-        Fail(error, destination);
-    }
+    closedir(dir);
 }
 
 }  // namespace sys

@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
         sys::ReportCurrentException();
     }
     unixsys::RunEventLoop();
-    return 0;
+    return unixsys::ExitStatus();
 }

@@ -74,4 +74,7 @@ void SetArguments(int argc, char** argv);
 // Handles window events until no window is loaded.
 void RunEventLoop();
 
+// The status set with sys::SetExitStatus, for main() to return.
+int ExitStatus();
+
 }  // namespace unixsys

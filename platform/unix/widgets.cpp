@@ -101,9 +101,15 @@ bool Label::Overstruck() const { return labelfont() == FL_HELVETICA_BOLD; }
 std::vector<std::string> Label::Lines() const {
     fl_font(Overstruck() ? FL_HELVETICA : labelfont(), labelsize());
     int extra = Overstruck() ? 1 : 0;
-    return WrapAtBlanks(text_, w(), [extra](const std::string& piece) {
+    // Only the lines that can show: a value of any length may be a caption.
+    const std::size_t shown = static_cast<std::size_t>(h() / std::max(1, fl_height()) + 1);
+    const int width = w();
+    return WrapAtBlanks(text_, width, [extra, width](const std::string& piece) {
+        // A piece of more characters than pixels is too wide; measured, its
+        // width would overflow the font library's 16 bits.
+        if (VisiblePart(piece, width + 1).size() < piece.size()) return width + 1;
         return static_cast<int>(fl_width(piece.c_str())) + extra;
-    });
+    }, shown);
 }
 
 void Label::draw() {
@@ -119,8 +125,10 @@ void Label::draw() {
     int baseline = y() + lineHeight - fl_descent();
     for (const std::string& line : lines) {
         if (baseline - lineHeight >= y() + h()) break;
-        fl_draw(line.c_str(), x(), baseline);
-        if (Overstruck()) fl_draw(line.c_str(), x() + 1, baseline);
+        // Clipped before it goes to the X server, which refuses very long texts.
+        const std::string visible = VisiblePart(line, w());
+        fl_draw(visible.c_str(), x(), baseline);
+        if (Overstruck()) fl_draw(visible.c_str(), x() + 1, baseline);
         baseline += lineHeight;
     }
     fl_pop_clip();

@@ -18,5 +18,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     if (winsys::LoadedForms() > 0) winsys::RunMessageLoop();
     OleUninitialize();
-    return 0;
+    return winsys::ExitStatus();
 }

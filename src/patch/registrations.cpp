@@ -1,7 +1,11 @@
 #include "patch/registrations.h"
 
+#include "patch/folders.h"
+
 // Each text is written exactly as it stands: the shell matches key names
-// without regard to case, so "shell" and "Shell" reach the same key.
+// without regard to case, so "shell" and "Shell" reach the same key. A program
+// path with a blank stands in double quotes, else Windows would start the
+// program named by the text before the blank (c:\my.exe for c:\my games\...).
 std::vector<RegistryWrite> unrealRegistration(const std::u16string& utFolder) {
     return {
         {u"unreal", u"", u"URL:Unreal Tournament Protocol"},
@@ -9,7 +13,7 @@ std::vector<RegistryWrite> unrealRegistration(const std::u16string& utFolder) {
         {u"unreal\\shell", u"", u"open"},
         {u"unreal\\DefaultIcon", u"", utFolder + u"\\help\\Unreal.ico"},
         {u"unreal\\Shell\\open", u"", u"&Play this UT level"},
-        {u"unreal\\Shell\\open\\command", u"", utFolder + u"\\System\\unrealtournament.exe \"%1\""},
+        {u"unreal\\Shell\\open\\command", u"", commandProgram(utFolder + u"\\System\\unrealtournament.exe") + u" \"%1\""},
     };
 }
 
@@ -20,6 +24,6 @@ std::vector<RegistryWrite> ut2k3Registration(const std::u16string& ut2003Folder)
         {u"ut2k3\\DefaultIcon", u"", ut2003Folder + u"\\help\\Unreal.ico"},
         {u"ut2k3\\Shell", u"", u"Open"},
         {u"ut2k3\\Shell\\open", u"", u"&Play this UT2003 level"},
-        {u"ut2k3\\Shell\\open\\command", u"", ut2003Folder + u"\\system\\velqor.exe \"%1\""},
+        {u"ut2k3\\Shell\\open\\command", u"", commandProgram(ut2003Folder + u"\\system\\velqor.exe") + u" \"%1\""},
     };
 }

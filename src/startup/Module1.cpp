@@ -22,7 +22,11 @@ std::u16string linkAddress(std::u16string_view commandLine) {
 
 std::u16string gameCommand(std::u16string_view programFolder, std::u16string_view address) {
     std::u16string command(programFolder);
-    command += u"\\UT2003.exe ";
+    command += u"\\UT2003.exe";
+    // In a folder with a blank, Windows would otherwise start the program
+    // named by the text before it (c:\my.exe for c:\my games\...).
+    if (command.find_first_of(u" \t") != std::u16string::npos) command = u"\"" + command + u"\"";
+    command += u' ';
     command += address;
     return command;
 }
@@ -46,6 +50,7 @@ void Main() {
     std::u16string address = linkAddress(commandLine);
     if (!isValidAddress(address)) {
         sys::MsgBox(invalidLinkMessage);
+        sys::SetExitStatus(1);  // the link was not opened
         return;
     }
     sys::StartProcess(gameCommand(sys::ProgramFolder(), address), showMinimized);

@@ -13,7 +13,8 @@ void Main();
 // The link stripped of every "ut2k3://", then every double quote, then every "/".
 std::u16string linkAddress(std::u16string_view commandLine);
 
-// The command that starts the game beside this program with the address.
+// The command that starts the game beside this program with the address; the
+// program path stands in double quotes when the folder holds a blank or tab.
 std::u16string gameCommand(std::u16string_view programFolder, std::u16string_view address);
 
 // A link is untrusted text from a web page, and the game reads switches from its

@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "patch/patch.h"
 #include "ui/Form2.h"
 #include "ui/Module2.h"
 
@@ -23,4 +24,18 @@ void Form1::pickFolderInto(std::string_view box) {
     std::u16string folder = Module2::BrowseForFolder(*this, u"Select A Destination Folder", Text(box));
     if (folder.size() == 0) return;  // cancelled
     SetText(box, folder);
+}
+
+Boolean Form1::FileExists(const std::u16string& path) { return patch::FileExists(path); }
+
+void Form1::checkStatus() {
+    StatusCaptions captions = patch::ReadStatus();
+    SetText("statunreal", captions.statunreal);
+    SetText("statut2k3", captions.statut2k3);
+}
+
+void Form1::RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
+    patch::PatchResult result = patch::RunPatch(utFolder, ut2003Folder);
+    if (!result.message.empty()) sys::MsgBox(result.MessageText());
+    if (result.refresh) checkStatus();
 }

@@ -17,11 +17,13 @@ public:
     void Load() override;
     void Click(std::string_view control) override;
 
+    // The patch's own operations (src/patch), shown in this window.
     // True when a file (not a folder) exists at the path.
     Boolean FileExists(const std::u16string& path);
     // Reads both scheme commands back and rewrites the status lines.
     void checkStatus();
-    // Registers both schemes, installs the handler copy and reports.
+    // Registers both schemes, installs the handler copy, shows the closing
+    // message and refreshes the status lines when the patch asks for it.
     void RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder);
 
 private:

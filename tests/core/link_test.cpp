@@ -51,3 +51,17 @@ TEST(LinkHandOff, ValidAddresses) {
     };
     for (const Case& c : cases) EXPECT_EQ(Module1::isValidAddress(c.address), c.valid) << testing::PrintToString(c.address);
 }
+
+// A program folder with a blank or a tab is quoted in the game's command, or
+// Windows would start c:\my.exe for c:\my games\...; others stay as they are.
+TEST(LinkHandOff, GameCommandQuotesAFolderWithBlanks) {
+    struct Case {
+        std::u16string folder, address, command;
+    } cases[] = {
+        {u"c:\\ut2003\\system", u"1.2.3.4:7777", u"c:\\ut2003\\system\\UT2003.exe 1.2.3.4:7777"},
+        {u"c:\\my games\\ut2003\\system", u"1.2.3.4:7777", u"\"c:\\my games\\ut2003\\system\\UT2003.exe\" 1.2.3.4:7777"},
+        {u"c:\\my\tgames\\system", u"", u"\"c:\\my\tgames\\system\\UT2003.exe\" "},
+        {u"\\\\server\\share with blank", u"x", u"\"\\\\server\\share with blank\\UT2003.exe\" x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Module1::gameCommand(c.folder, c.address), c.command);
+}

@@ -3,7 +3,10 @@
 #include "fakes/fake_message_box.h"
 #include "fakes/fake_registry.h"
 #include "support/test_files.h"
-#include "ui/Form1.h"
+#include "patch/folders.h"
+#include "patch/patch.h"
+#include "patch/registrations.h"
+#include "registry/basRegistry.h"
 
 using fake::registry;
 
@@ -24,7 +27,6 @@ protected:
         testfiles::MakeGame(ut, u"unrealtournament.exe");
         testfiles::MakeGame(ut2003, u"ut2003.exe");
         registry().Put("unreal\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"c:\\old\\System\\UT2003.exe \"%1\""));
-        form.Text("pathut");  // loaded, as the window is before any click
         registry().calls.clear();
     }
 
@@ -34,15 +36,18 @@ protected:
         return writes;
     }
 
+    // The patch, with the message that the window would show.
+    void Run(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
+        result = patch::RunPatch(utFolder, ut2003Folder);
+    }
     std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const auto& m : fake::messages()) texts.push_back(m.text);
-        return texts;
+        if (result.message.empty()) return {};
+        return {result.MessageText()};
     }
 
     std::u16string handler() const { return ut2003 + u"\\system\\velqor.exe"; }
 
-    Form1 form;
+    patch::PatchResult result;
     std::u16string base, ut, ut2003;
 };
 
@@ -76,86 +81,287 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 }  // namespace
 
 TEST_F(Patch, TwelveWritesCopyMessageAndRefresh) {
-    form.RunPatch(ut, ut2003);
+    Run(ut, ut2003);
     EXPECT_EQ(Writes(), Concat(UnrealWrites(ut), Ut2k3Writes(ut2003)));
     for (const auto& call : registry().CallsOf("set")) EXPECT_EQ(call.type, sys::REG_SZ);
     // The running program itself is the handler copy.
     ASSERT_TRUE(testfiles::IsFile(handler()));
     EXPECT_EQ(testfiles::ReadFile(handler()), testfiles::ReadFile(sys::ProgramPath()));
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
-    EXPECT_EQ(fake::messages()[0].title, u"");
-    EXPECT_EQ(form.Text("statunreal"), u"unreal:// = unrealtournament.exe");
-    EXPECT_EQ(form.Text("statut2k3"), u"ut2k3:// = ut2003.exe");
+    EXPECT_TRUE(result.refresh);
+    EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
+    EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe");
 }
 
 // Which parts of the patch run, by what is found on disk and in the registry.
 TEST_F(Patch, ConditionsOfEachStep) {
+    enum Said { WellDone, UnrealLeft, NoUt2003, Nothing };
     struct Case {
         const char* why;
-        bool utGame, unrealKey, ut2003Game, ut2k3Key, handlerThere;
-        bool unrealWritten, ut2k3Written, copied, message;
+        bool utGame, unrealKey, ut2003Game, ut2k3Elsewhere, handlerThere;
+        bool unrealWritten, ut2k3Written, copied;
+        Said said;
     } cases[] = {
-        {"no UT game: unreal untouched", false, true, true, false, false, false, true, true, true},
-        {"no unreal key: never created", true, false, true, false, false, false, true, true, true},
-        {"no UT2003 game: stop after unreal", true, true, false, false, false, true, false, false, false},
-        {"ut2k3 registered: left as it is", true, true, true, true, false, true, false, true, true},
-        {"handler there: not replaced", true, true, true, false, true, true, true, false, true},
+        {"no UT game: unreal untouched, and said so", false, true, true, false, false, false, true, true, UnrealLeft},
+        {"no UT game, no unreal key: nothing to say", false, false, true, false, false, false, true, true, WellDone},
+        {"no unreal key: never created", true, false, true, false, false, false, true, true, WellDone},
+        {"no UT2003 game: nothing written at all", true, true, false, false, false, false, false, false, NoUt2003},
+        {"ut2k3 working elsewhere: left as it is", true, true, true, true, false, true, false, true, WellDone},
+        {"handler there: not replaced", true, true, true, false, true, true, true, false, WellDone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        TearDown();
         registry().Reset();
-        fake::messages().clear();
         base = testfiles::FreshFolder();
         ut = base + u"\\ut";
         ut2003 = base + u"\\ut2003";
+        const std::u16string utGame = ut + u"\\system\\unrealtournament.exe";
+        const std::u16string ut2003Game = ut2003 + u"\\system\\ut2003.exe";
         testfiles::MakeFolder(ut + u"\\system");
         testfiles::MakeFolder(ut2003 + u"\\system");
-        if (c.utGame) testfiles::WriteFile(ut + u"\\system\\unrealtournament.exe", "ut");
-        if (c.ut2003Game) testfiles::WriteFile(ut2003 + u"\\system\\ut2003.exe", "ut2003");
+        testfiles::MakeGame(base + u"\\elsewhere", u"velqor.exe");
+        if (c.utGame) testfiles::WriteFile(utGame, "ut");
+        if (c.ut2003Game) testfiles::WriteFile(ut2003Game, "ut2003");
         if (c.unrealKey) registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
-        if (c.ut2k3Key) registry().Put("ut2k3\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"d:\\elsewhere\\x.exe \"%1\""));
+        if (c.ut2k3Elsewhere) {
+            for (const RegistryWrite& w : ut2k3Registration(base + u"\\elsewhere"))
+                registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::REG_SZ, Sz(w.value));
+        }
         if (c.handlerThere) testfiles::WriteFile(handler(), "an older copy");
-        form.SetText("statunreal", u"before");
         registry().calls.clear();
 
-        form.RunPatch(ut, ut2003);
+        Run(ut, ut2003);
 
         std::vector<std::string> expected;
         if (c.unrealWritten) expected = UnrealWrites(ut);
         if (c.ut2k3Written) expected = Concat(expected, Ut2k3Writes(ut2003));
         EXPECT_EQ(Writes(), expected);
-        if (!c.utGame) {
-            for (const auto& call : registry().CallsOf("open")) EXPECT_NE(call.key, "unreal");
-        }
+        EXPECT_TRUE(registry().CallsOf("create").empty() == expected.empty());
         if (c.copied) EXPECT_EQ(testfiles::ReadFile(handler()), testfiles::ReadFile(sys::ProgramPath()));
         if (c.handlerThere) EXPECT_EQ(testfiles::ReadFile(handler()), "an older copy");
         if (!c.ut2003Game) EXPECT_FALSE(testfiles::IsFile(handler()));
-        EXPECT_EQ(Messages(), c.message ? std::vector<std::u16string>{u"Well Done!"} : std::vector<std::u16string>{});
-        // The status lines are refreshed exactly when the message was shown.
-        EXPECT_EQ(form.Text("statunreal") == u"before", !c.message);
+        const std::vector<std::u16string> said[] = {
+            {u"Well Done!"},
+            {u"ut2k3:// is set up, but unreal:// was left unchanged:",
+             u"Unreal Tournament was not found: there is no file " + utGame + u"."},
+            {u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u".", u"Nothing was changed."},
+        };
+        EXPECT_EQ(result.message, said[c.said]);
+        // The status lines are read again whenever something may have changed.
+        EXPECT_EQ(result.refresh, c.said != NoUt2003);
     }
 }
 
-// Folder texts are used as typed: a closing backslash doubles, blanks in front
-// stay in the file tests and leave the written values.
+// A folder text ending in a backslash is used as typed: the backslash doubles.
 TEST_F(Patch, FolderTextsAsTyped) {
-    form.RunPatch(ut, ut2003 + u"\\");
+    Run(ut, ut2003 + u"\\");
     EXPECT_EQ(Writes().back(), "UT2K3\\SHELL\\OPEN\\COMMAND||" + Sz(ut2003 + u"\\\\system\\velqor.exe \"%1\""));
     EXPECT_TRUE(testfiles::IsFile(ut2003 + u"\\\\system\\velqor.exe"));
+}
 
-    registry().Reset();
+// A program path with a blank or a tab stands in double quotes, else Windows
+// starts c:\my.exe for c:\my games\...; the icon paths need none.
+TEST_F(Patch, FoldersWithBlanksAreQuotedInTheCommands) {
+    for (const std::u16string name : {u"my games", u"my  games"}) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        registry().Reset();
+        registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
+        const std::u16string folder = testfiles::FreshFolder() + u"\\" + name;
+        testfiles::MakeGame(folder + u"\\ut", u"unrealtournament.exe");
+        testfiles::MakeGame(folder + u"\\ut2003", u"ut2003.exe");
+        Run(folder + u"\\ut", folder + u"\\ut2003");
+        ASSERT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
+        const std::vector<std::string> writes = Writes();
+        ASSERT_EQ(writes.size(), 12u);
+        EXPECT_EQ(writes[3], "UNREAL\\DEFAULTICON||" + Sz(folder + u"\\ut\\help\\Unreal.ico"));
+        EXPECT_EQ(writes[5], "UNREAL\\SHELL\\OPEN\\COMMAND||" +
+                                 Sz(u"\"" + folder + u"\\ut\\System\\unrealtournament.exe\" \"%1\""));
+        EXPECT_EQ(writes[11], "UT2K3\\SHELL\\OPEN\\COMMAND||" + Sz(u"\"" + folder + u"\\ut2003\\system\\velqor.exe\" \"%1\""));
+        EXPECT_TRUE(testfiles::IsFile(folder + u"\\ut2003\\system\\velqor.exe"));
+        // The status line keeps the closing quote of the program path.
+        EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe\"");
+    }
+    // A tab, which Windows allows in no file name, is quoted all the same.
+    EXPECT_EQ(unrealRegistration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\System\\unrealtournament.exe\" \"%1\"");
+    EXPECT_EQ(ut2k3Registration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\system\\velqor.exe\" \"%1\"");
+}
+
+// A folder text that cannot make a working command is refused before anything
+// is looked at or written, naming the folder and the reason.
+TEST_F(Patch, FoldersThatCannotWorkAreRefused) {
+    struct Case {
+        std::u16string folder;
+        const char16_t* reason;
+    } cases[] = {
+        {u"ut2003", u"not a full path"},
+        {u"\\ut2003", u"not a full path"},
+        {u"c:ut2003", u"not a full path"},
+        {u"  c:\\ut2003", u"not a full path"},
+        {u"", u"not a full path"},
+        {u"\\\\server", u"not a full path"},
+        {u"\\\\server\\", u"not a full path"},
+        {u"c:\\\u6e38\u620f\\ut2003", u"code page cannot hold"},
+        {u"c:\\ut\u2003", u"code page cannot hold"},
+        {u"c:\\ut\"2003", u"double quote or a percent sign"},
+        {u"c:\\ut%2003", u"double quote or a percent sign"},
+        {u"c:\\%1", u"double quote or a percent sign"},
+    };
+    for (const Case& c : cases) {
+        for (bool asUt2003 : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(c.folder) + (asUt2003 ? " as the UT2003 folder" : " as the UT folder"));
+            registry().calls.clear();
+            Run(asUt2003 ? ut : c.folder, asUt2003 ? c.folder : ut2003);
+            ASSERT_EQ(result.message.size(), 2u);
+            const std::u16string game = asUt2003 ? u"Unreal Tournament 2003" : u"Unreal Tournament";
+            EXPECT_EQ(result.message[0].rfind(u"The " + game + u" folder \"" + c.folder + u"\" cannot be used: ", 0), 0u)
+                << sys::ToAnsi(result.message[0]);
+            EXPECT_NE(result.message[0].find(c.reason), std::u16string::npos) << sys::ToAnsi(result.message[0]);
+            EXPECT_EQ(result.message[1], u"Nothing was changed.");
+            EXPECT_FALSE(result.refresh);
+            EXPECT_TRUE(registry().calls.empty());
+            EXPECT_FALSE(testfiles::IsFile(handler()));
+        }
+    }
+}
+
+// What a full path is: a drive letter and a backslash, or \\server\share.
+TEST(FolderRules, FullPathsAndCommandPrograms) {
+    struct Case {
+        std::u16string path;
+        bool full;
+    } paths[] = {
+        {u"c:\\", true}, {u"Z:\\games", true}, {u"\\\\server\\share", true}, {u"\\\\server\\share\\ut2003", true},
+        {u"1:\\x", false}, {u"c:", false}, {u"c:/ut2003", false}, {u"\\\\\\share", false}, {u"\\\\server\\\\x", false},
+    };
+    for (const Case& c : paths) EXPECT_EQ(isFullPath(c.path), c.full) << sys::ToAnsi(c.path);
+
+    // The program of a command, as Windows takes it.
+    struct Command {
+        std::u16string command, program;
+    } commands[] = {
+        {u"c:\\ut2003\\system\\velqor.exe \"%1\"", u"c:\\ut2003\\system\\velqor.exe"},
+        {u"\"c:\\my games\\velqor.exe\" \"%1\"", u"c:\\my games\\velqor.exe"},
+        {u"c:\\my games\\velqor.exe \"%1\"", u"c:\\my"},
+        {u"c:\\my\tgames\\velqor.exe", u"c:\\my"},
+        {u"\"c:\\unclosed", u"c:\\unclosed"},
+        {u"c:\\alone.exe", u"c:\\alone.exe"},
+        {u"", u""},
+    };
+    for (const Command& c : commands) EXPECT_EQ(programOfCommand(c.command), c.program) << sys::ToAnsi(c.command);
+}
+
+// A ut2k3 registration is kept only when all six values are there and its
+// command starts a program that exists; anything else is written anew.
+TEST_F(Patch, BrokenUt2k3RegistrationIsWrittenAnew) {
+    testfiles::MakeGame(base + u"\\elsewhere", u"velqor.exe");
+    testfiles::MakeGame(base + u"\\my games\\ut2003", u"velqor.exe");
+    // What Windows starts for the unquoted c:\my games\...: c:\my, as c:\my.exe.
+    testfiles::WriteFile(base + u"\\my", "planted");
+    testfiles::WriteFile(base + u"\\my.exe", "planted");
+    const std::u16string elsewhere = base + u"\\elsewhere\\system\\velqor.exe";
+    struct Case {
+        std::string why;
+        int missing;  // which of the six values is left out, -1 for none
+        RegValue command;
+        bool kept;
+    } cases[] = {
+        {"complete, starts a program elsewhere", -1, elsewhere + u" \"%1\"", true},
+        {"complete, quoted program", -1, u"\"" + elsewhere + u"\" \"%1\"", true},
+        {"its program is gone (the game moved)", -1, base + u"\\moved\\system\\velqor.exe \"%1\"", false},
+        {"a relative program", -1, u"elsewhere\\system\\velqor.exe \"%1\"", false},
+        {"unquoted program path with a blank", -1, base + u"\\my games\\ut2003\\system\\velqor.exe \"%1\"", false},
+        {"a program without an extension", -1, base + u"\\my \"%1\"", false},
+        {"a number as the command", -1, std::int32_t(42), false},
+        {"an empty command", -1, u"", false},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int missing = 0; missing < 6; ++missing) {
+        all.push_back({"value " + std::to_string(missing + 1) + " of six missing", missing, elsewhere + u" \"%1\"", false});
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.why);
+        registry().Reset();
+        const std::vector<RegistryWrite> layout = ut2k3Registration(base + u"\\elsewhere");
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            if (int(i) == c.missing) continue;
+            const RegValue value = i + 1 == layout.size() ? c.command : RegValue(layout[i].value);
+            basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, layout[i].key, layout[i].valueName, value);
+        }
+        if (c.missing >= 0) basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, layout[c.missing].key, u"other", u"x");
+        registry().calls.clear();
+        Run(ut, ut2003);
+        EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
+        EXPECT_EQ(Writes(), c.kept ? std::vector<std::string>{} : Ut2k3Writes(ut2003));
+    }
+}
+
+// A look into the registry that fails for any reason but "not found" stops the
+// patch before its first write; "not found" means absent.
+TEST_F(Patch, FailedLookupsStopThePatch) {
     registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
-    const std::u16string blanks = u"  ";
-    testfiles::EnterFolder(base);  // the folder text is relative to it
-    testfiles::MakeGame(blanks + u"ut2", u"ut2003.exe");
-    form.RunPatch(u"", blanks + u"ut2");
-    EXPECT_EQ(Writes().back(), "UT2K3\\SHELL\\OPEN\\COMMAND||" + Sz(u"ut2\\system\\velqor.exe \"%1\""));
+    for (const RegistryWrite& w : ut2k3Registration(ut2003))
+        registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::REG_SZ, Sz(w.value));
+    testfiles::WriteFile(handler(), "an older copy");
+    const std::int32_t busy = 170;  // ERROR_BUSY
+    struct Case {
+        bool open;  // the key's open fails, else the reads of its values
+        std::string key;
+        std::int32_t status;
+    } cases[] = {
+        {true, "unreal", sys::statusAccessDenied},
+        {true, "unreal", busy},
+        {true, "ut2k3", busy},
+        {true, "ut2k3\\Shell\\open\\command", sys::statusAccessDenied},
+        {false, "ut2k3\\Shell\\open\\command", busy},
+        {false, "ut2k3", sys::statusInvalidHandle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + (c.open ? " open" : " query") + " status " + std::to_string(c.status));
+        registry().failOpen.clear();
+        registry().failQuery.clear();
+        (c.open ? registry().failOpen : registry().failQuery)[fake::Upper(c.key)] = c.status;
+        registry().calls.clear();
+        Run(ut, ut2003);
+        EXPECT_EQ(result.message,
+                  (std::vector<std::u16string>{u"Could not read the registry key HKEY_CLASSES_ROOT\\" +
+                                                   sys::FromAnsi(c.key) + u": " + sys::StatusText(c.status),
+                                               u"Nothing was changed."}));
+        EXPECT_FALSE(result.refresh);
+        EXPECT_EQ(Writes(), std::vector<std::string>{});
+        EXPECT_EQ(testfiles::ReadFile(handler()), "an older copy");
+    }
+
+    // "Not found" from the open is an absent key: the scheme is written.
+    registry().failQuery.clear();
+    registry().failOpen = {{"UT2K3", sys::statusFileNotFound}};
+    registry().calls.clear();
+    Run(ut, ut2003);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
+    EXPECT_EQ(Writes(), Concat(UnrealWrites(ut), Ut2k3Writes(ut2003)));
+}
+
+// What an interrupted copy left beside the handler goes with the next patch,
+// whether a copy follows or the handler is there already.
+TEST_F(Patch, LeftoversOfAnInterruptedCopyAreRemoved) {
+    for (bool handlerThere : {false, true}) {
+        SCOPED_TRACE(handlerThere ? "handler there" : "no handler");
+        const std::u16string leftover = handler() + u".velqor-copy-0123456789abcdef";
+        const std::u16string unrelated = ut2003 + u"\\system\\velqor.exe.bak";
+        testfiles::WriteFile(leftover, "half a cop");
+        testfiles::WriteFile(unrelated, "a backup");
+        if (handlerThere) testfiles::WriteFile(handler(), "an older copy");
+        Run(ut, ut2003);
+        EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
+        EXPECT_FALSE(testfiles::IsFile(leftover));
+        EXPECT_EQ(testfiles::ReadFile(unrelated), "a backup");
+        EXPECT_EQ(testfiles::ReadFile(handler()),
+                  handlerThere ? std::string("an older copy") : testfiles::ReadFile(sys::ProgramPath()));
+    }
 }
 
 TEST_F(Patch, FailedWriteIsReportedNotWellDone) {
     registry().failSet[fake::Upper("ut2k3\\Shell\\open")] = sys::statusAccessDenied;
-    form.RunPatch(ut, ut2003);
+    Run(ut, ut2003);
     ASSERT_EQ(Messages().size(), 1u);
     const std::u16string message = Messages()[0];
     EXPECT_NE(message.find(u"HKEY_CLASSES_ROOT\\ut2k3\\Shell\\open:"), std::u16string::npos);
@@ -164,16 +370,18 @@ TEST_F(Patch, FailedWriteIsReportedNotWellDone) {
     // Nothing after the failed write: not the command, not the copy.
     EXPECT_EQ(Writes().size(), 6u + 5u);
     EXPECT_FALSE(testfiles::IsFile(handler()));
-    EXPECT_EQ(form.Text("statunreal"), u"unreal:// = unrealtournament.exe");
+    EXPECT_TRUE(result.refresh);
+    EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
 }
 
 // A copy that cannot be made is shown and the program goes on.
 TEST_F(Patch, FailedCopyIsReportedAndTheWindowRefreshed) {
     // A folder where the handler file belongs: not a file, and no copy can replace it.
     testfiles::MakeFolder(handler());
-    form.RunPatch(ut, ut2003);
+    Run(ut, ut2003);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0], u"Well Done!");
     EXPECT_NE(Messages()[0].find(u"velqor.exe"), std::u16string::npos);
-    EXPECT_EQ(form.Text("statut2k3"), u"ut2k3:// = ut2003.exe");
+    EXPECT_TRUE(result.refresh);
+    EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe");
 }

@@ -30,15 +30,7 @@ chmod +x "$c/ut2003/system/UT2003.exe"
 cp "$velqor" "$c/Downloads/velqor (1).exe"
 "$c/Downloads/velqor (1).exe" & pid=$!
 
-wait_window() {  # wait_window NAME-REGEX [EXCEPT-ID]: a visible window of the program
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
-      [ "$w" != "${2:-}" ] && { echo "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/windows.sh"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 # "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
 xdotool mousemove --window "$main" 256 204 click 1

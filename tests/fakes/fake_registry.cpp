@@ -64,7 +64,10 @@ std::int32_t RegOpenKeyA(HKey root, const char* subKey, HKey* result) {
     std::string path = subKey ? subKey : "";
     *result = 0;
     std::int32_t status = 2;
-    if (root == HKEY_CLASSES_ROOT && registry().Has(path)) {
+    auto fail = registry().failOpen.find(Upper(path));
+    if (fail != registry().failOpen.end()) {
+        status = fail->second;
+    } else if (root == HKEY_CLASSES_ROOT && registry().Has(path)) {
         *result = registry().nextHandle++;
         registry().handles[*result] = Upper(path);
         status = 0;
@@ -92,6 +95,8 @@ std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t*, s
     std::string name = valueName ? valueName : "";
     const std::string* path = KeyOf(key);
     if (!path) return Record({"query", "", name, 0, "", key, 6});
+    auto fail = registry().failQuery.find(*path);
+    if (fail != registry().failQuery.end()) return Record({"query", *path, name, 0, "", key, fail->second});
     const fake::StoredValue* value = registry().Get(*path, name);
     if (!value) return Record({"query", *path, name, 0, "", key, 2});
     if (type) *type = value->type;

@@ -31,8 +31,10 @@ public:
     std::vector<RegistryCall> calls;
     // Stored values by key path and value name, both in upper case.
     std::map<std::string, std::map<std::string, StoredValue>> keys;
-    // Statuses to return instead of success, by upper-case key path.
-    std::map<std::string, std::int32_t> failCreate, failSet;
+    // Statuses to return instead of success, by upper-case key path: for
+    // failOpen whether the key is there or not, for failQuery for every value
+    // of the key.
+    std::map<std::string, std::int32_t> failCreate, failSet, failOpen, failQuery;
 
     void Reset();
     void Put(const std::string& key, const std::string& value, std::uint32_t type, const std::string& data);

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 
 #include "fault_support.h"
@@ -121,7 +123,8 @@ std::vector<std::string> CopyLeftovers(const std::string& folder) {
 
 // Killed before each file-changing call in turn: every write that had
 // finished is in the store, in order, and none is half there; then a second
-// patch runs to "Well Done!" and the store holds all it should.
+// patch runs to "Well Done!" and leaves a complete, working registration, a
+// whole handler copy and nothing of the killed copy.
 TEST_F(Installs, KilledAnywhereThenASecondPatchCompletes) {
     const std::vector<Write> writes = PatchWrites("c:\\ut", "c:\\ut2003");
     const Outcome whole = Patch(FreshRoot("whole"));
@@ -130,6 +133,7 @@ TEST_F(Installs, KilledAnywhereThenASecondPatchCompletes) {
     const long calls = IoCalls(whole);
     ASSERT_GT(calls, 12) << whole.err;
 
+    bool killedInTheCopy = false;
     // Every point among the registry writes and the start of the copy; then
     // the copy's like writes more sparsely; every point of its end.
     for (long at = 1; at <= calls; at += at < 120 || at >= calls - 8 ? 1 : 16) {
@@ -138,8 +142,6 @@ TEST_F(Installs, KilledAnywhereThenASecondPatchCompletes) {
         const Outcome killed = Patch(root, "c:\\ut", "c:\\ut2003", {"VELQOR_KILL_AT=" + std::to_string(at)});
         ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
 
-        bool ut2k3Begun = false;
-        std::vector<std::optional<std::string>> left;
         {
             StoreFile store(Snapshot(root, root + "-snapshot"));
             ExpectSound(store);
@@ -150,27 +152,27 @@ TEST_F(Installs, KilledAnywhereThenASecondPatchCompletes) {
                 const bool old = (i == 0 && text == oldName.text) || (i == 5 && text == oldCommand.text);
                 EXPECT_TRUE(!text || old) << "write " << i + 1 << " present after write " << done + 1 << " is not";
             }
-            ut2k3Begun = store.HasKey("ut2k3");
-            for (std::size_t i = 6; i < writes.size(); ++i) left.push_back(store.Text(writes[i].key, writes[i].name));
         }
+
+        killedInTheCopy = killedInTheCopy || !CopyLeftovers(root + "/drive_c/ut2003/system").empty();
 
         const Outcome second = Patch(root);
         EXPECT_EQ(second.out, "Well Done!\n") << second.err;
         StoreFile store(root + "/registry.db");
         ExpectSound(store);
-        for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(store.Text(writes[i].key, writes[i].name), writes[i].text);
-        // A ut2k3 key, even an empty one, is a registration the patch leaves
-        // alone; else the second patch wrote the whole scheme.
-        for (std::size_t i = 6; i < writes.size(); ++i) {
-            const auto expected = ut2k3Begun ? left[i - 6] : std::optional<std::string>(writes[i].text);
-            EXPECT_EQ(store.Text(writes[i].key, writes[i].name), expected) << "write " << i + 1;
+        // A ut2k3 registration left half-written is written anew.
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            EXPECT_EQ(store.Text(writes[i].key, writes[i].name), writes[i].text) << "write " << i + 1;
         }
         const std::string system = root + "/drive_c/ut2003/system";
         EXPECT_TRUE(IsCopyOf(system + "/velqor.exe", patcher));
+        EXPECT_EQ(CopyLeftovers(system), std::vector<std::string>{});
         // Each case holds copies of the program: not all at once in memory.
         RemoveTree(root);
         RemoveTree(root + "-snapshot");
     }
+    // Some kill came in the middle of the copy, so leftovers were met.
+    EXPECT_TRUE(killedInTheCopy);
 }
 
 // Two patches started together, with their own folders or the same ones:
@@ -205,6 +207,29 @@ TEST_F(Installs, TwoPatchesAtOnceLoseNoWrite) {
             }
         }
     }
+}
+
+// A store that another process holds locked: the patch cannot tell what is
+// registered, so it says which key it could not read and writes nothing.
+TEST_F(Installs, LockedStoreStopsThePatchBeforeAnyWrite) {
+    const std::string root = FreshRoot("locked");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((root + "/registry.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Outcome outcome = Patch(root);
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("Could not read the registry key HKEY_CLASSES_ROOT\\", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nNothing was changed.\n"), std::string::npos) << outcome.out;
+    StoreFile store(root + "/registry.db");
+    ExpectSound(store);
+    EXPECT_EQ(store.Text(oldName.key, oldName.name), oldName.text);
+    EXPECT_EQ(store.Text(oldCommand.key, oldCommand.name), oldCommand.text);
+    EXPECT_FALSE(store.HasKey("ut2k3"));
+    EXPECT_FALSE(Exists(root + "/drive_c/ut2003/system/velqor.exe"));
 }
 
 namespace {

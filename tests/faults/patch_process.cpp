@@ -1,6 +1,7 @@
 // velqor-fault-patch: the patch in a process of its own, for the fault tests.
-//   velqor-fault-patch patch UT UT2003    runs RunPatch; prints each message shown,
-//                                         and on standard error how many
+//   velqor-fault-patch patch UT UT2003    runs the patch; prints the message it
+//                                         closes with, and on standard error how
+//                                         many messages
 //   velqor-fault-patch set KEY NAME TEXT  one basRegistry::SetValue
 // The registry store and the folders are those of VELQOR_SYSTEM_ROOT.
 //
@@ -19,9 +20,8 @@
 #include <cstdlib>
 
 #include "unix.h"
-#include "fakes/fake_message_box.h"
 #include "registry/basRegistry.h"
-#include "ui/Form1.h"
+#include "patch/patch.h"
 
 namespace {
 
@@ -101,12 +101,11 @@ int main(int argc, char** argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
     auto text = [](const char* utf8) { return unixsys::Utf16(utf8); };
     if (verb == "patch" && argc == 4) {
-        Form1 form;
-        form.Text("pathut");  // loaded, as the window is before any click
-        form.RunPatch(text(argv[2]), text(argv[3]));
-        for (const fake::Message& message : fake::messages()) std::printf("%s\n", unixsys::Utf8(message.text).c_str());
+        const patch::PatchResult result = patch::RunPatch(text(argv[2]), text(argv[3]));
+        const bool shown = !result.message.empty();
+        if (shown) std::printf("%s\n", unixsys::Utf8(result.MessageText()).c_str());
         std::fflush(stdout);
-        std::fprintf(stderr, "messages %zu\nio-calls %ld\n", fake::messages().size(), ioCalls.load());
+        std::fprintf(stderr, "messages %d\nio-calls %ld\n", shown ? 1 : 0, ioCalls.load());
         return 0;
     }
     if (verb == "set" && argc == 5) {

@@ -13,6 +13,7 @@
 
 // Last: these bring X11, whose macros (None, True, ...) clash with names above.
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 namespace {
 
@@ -128,6 +129,72 @@ TEST(LabelDrawing, NothingShowsOutsideTheLabel) {
     }
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
+}
+
+// A caption of any length: only what can show is made into lines and sent to
+// the X server (a long text in one request ends the program with an X error).
+int xErrors = 0;
+int CountXError(Display*, XErrorEvent*) { return ++xErrors, 0; }
+
+std::string Repeat(const std::string& piece, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += piece;
+    return text;
+}
+
+TEST(LabelDrawing, ValuesOfAnyLengthShowClipped) {
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"1 MB without a blank", "ut2k3:// = " + Repeat("x", 1 << 20)},
+        {"1 MB of short words", "ut2k3:// = " + Repeat("ab ", 1 << 20)},
+        {"1 MB of two-byte characters", "ut2k3:// = " + Repeat("\xc3\xa9", 1 << 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fl_Group::current(nullptr);
+        unixsys::FormWindow window(320, 40, "long");
+        window.begin();
+        auto* label = new unixsys::Label(8, 8, 297, 17, false);
+        label->text(c.text);
+        window.end();
+        window.show();
+        window.wait_for_expose();
+        xErrors = 0;
+        XErrorHandler previous = XSetErrorHandler(CountXError);
+        window.redraw();
+        Fl::flush();
+        XSync(fl_display, False);
+        XSetErrorHandler(previous);
+        EXPECT_EQ(xErrors, 0);
+        const std::vector<std::string> lines = label->Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 3u);  // what a 17-pixel label can show, and one more
+        EXPECT_EQ(lines[0].rfind("ut2k3:// =", 0), 0u);
+
+        // The caption's start shows.
+        window.make_current();
+        std::vector<unsigned char> pixels(297 * 17 * 3);
+        fl_read_image(pixels.data(), 8, 8, 297, 17);
+        unsigned char face[3];
+        Fl::get_color(FL_BACKGROUND_COLOR, face[0], face[1], face[2]);
+        bool drawn = false;
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+            drawn = drawn || pixels[i] != face[0] || pixels[i + 1] != face[1] || pixels[i + 2] != face[2];
+        EXPECT_TRUE(drawn);
+    }
+}
+
+TEST(WrapAtBlanks, VisiblePartKeepsWholeCharacters) {
+    EXPECT_EQ(unixsys::VisiblePart("abcdef", 3), "abc");
+    EXPECT_EQ(unixsys::VisiblePart("ab", 10), "ab");
+    EXPECT_EQ(unixsys::VisiblePart("\xc3\xa9\xc3\xa9\xc3\xa9", 2), "\xc3\xa9\xc3\xa9");
+    EXPECT_EQ(unixsys::VisiblePart("\xe2\x82\xac" "a", 1), "\xe2\x82\xac");
+    EXPECT_EQ(unixsys::VisiblePart("abc", 0), "");
+    // Lines past the limit are not made.
+    auto measure = [](const std::string& piece) { return static_cast<int>(piece.size()); };
+    EXPECT_EQ(unixsys::WrapAtBlanks("one two three four", 5, measure, 2), (std::vector<std::string>{"one", "two"}));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,19 @@ protected:
     std::u16string folder;
     std::string log;
 };
+
+// The names of copy temporaries in a folder.
+std::vector<std::string> CopyTemporaries(const std::u16string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(Host(folder).c_str());
+    while (dir != nullptr) {
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) break;
+        if (std::string(entry->d_name).find(".velqor-copy-") != std::string::npos) names.push_back(entry->d_name);
+    }
+    if (dir != nullptr) closedir(dir);
+    return names;
+}
 
 }  // namespace
 
@@ -187,10 +202,55 @@ TEST(FileCopy, FailuresAreErrors) {
             EXPECT_EQ(error.Number(), c.number) << testing::PrintToString(error.Message());
         }
     }
-    // The copy is written under a name of the copying process's own first.
-    const std::string pid = std::to_string(getpid());
-    EXPECT_FALSE(testfiles::IsFile(folder + u"\\taken.exe.velqor-copy-" + std::u16string(pid.begin(), pid.end())));
+    // The temporary file of a failed copy is gone.
+    EXPECT_EQ(CopyTemporaries(folder), std::vector<std::string>{});
     EXPECT_FALSE(testfiles::IsFile(folder + u"\\b.exe"));
+}
+
+// A link planted under the name a copy used to take (the destination, a mark
+// and the process id) is never written through: the temporary name is random
+// and created anew.
+TEST(FileCopy, PlantedLinksAreNotFollowed) {
+    std::u16string folder = testfiles::FreshFolder();
+    testfiles::WriteFile(folder + u"\\a.exe", "program");
+    testfiles::WriteFile(folder + u"\\victim", "keep me");
+    const std::string pid = std::to_string(getpid());
+    const std::string planted = Host(folder + u"\\b.exe") + ".velqor-copy-" + pid;
+    ASSERT_EQ(symlink(Host(folder + u"\\victim").c_str(), planted.c_str()), 0);
+    sys::FileCopy(folder + u"\\a.exe", folder + u"\\b.exe");
+    EXPECT_EQ(testfiles::ReadFile(folder + u"\\victim"), "keep me");
+    EXPECT_EQ(testfiles::ReadFile(folder + u"\\b.exe"), "program");
+
+    // The next clean-up removes the link itself, never what it names.
+    sys::RemoveUnfinishedCopies(folder + u"\\b.exe");
+    struct stat st;
+    EXPECT_NE(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(testfiles::ReadFile(folder + u"\\victim"), "keep me");
+}
+
+// What a killed copy left is removed; a copy in progress (it holds its
+// temporary file locked) and anything not named like a temporary stay.
+TEST(FileCopy, RemoveUnfinishedCopiesLeavesCopiesInProgress) {
+    std::u16string folder = testfiles::FreshFolder();
+    const std::string base = Host(folder + u"\\velqor.exe");
+    const std::string killed = base + ".velqor-copy-1111", running = base + ".velqor-copy-2222";
+    for (const std::string& name : {killed, running, base + ".bak", Host(folder + u"\\other.exe.velqor-copy-3")})
+        std::ofstream(name) << "part";
+    mkdir((base + ".velqor-copy-dir").c_str(), 0755);
+    const int held = open(running.c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    sys::RemoveUnfinishedCopies(folder + u"\\velqor.exe");
+    EXPECT_EQ(CopyTemporaries(folder).size(), 3u) << testing::PrintToString(CopyTemporaries(folder));
+    struct stat st;
+    EXPECT_NE(stat(killed.c_str(), &st), 0);
+    EXPECT_EQ(stat(running.c_str(), &st), 0);
+    EXPECT_EQ(stat((base + ".bak").c_str(), &st), 0);
+
+    close(held);  // the copy was killed after all
+    sys::RemoveUnfinishedCopies(folder + u"\\velqor.exe");
+    EXPECT_NE(stat(running.c_str(), &st), 0);
 }
 
 TEST(FileSystemObject, FileExists) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
+#include <windows.h>
 #include "support/test_files.h"
 
 namespace {
@@ -127,6 +128,91 @@ TEST_F(Copy, FailureNamesBothPathsAndTheReason) {
         }
     }
     EXPECT_FALSE(testfiles::IsFile(folder + u"\\ut2003\\system\\velqor.exe"));
+}
+
+// A copy in progress holds its temporary file open for nobody else; one that
+// was killed holds nothing, and the next clean-up removes what it left.
+TEST_F(Copy, RemoveUnfinishedCopiesLeavesCopiesInProgress) {
+    const std::u16string destination = folder + u"\\ut2003\\system\\velqor.exe";
+    const std::string killed = sys::ToAnsi(destination) + ".velqor-copy-1111";
+    const std::string running = sys::ToAnsi(destination) + ".velqor-copy-2222";
+    const std::u16string other = folder + u"\\ut2003\\system\\velqor.exe.bak";
+    testfiles::WriteFile(sys::FromAnsi(killed), "part");
+    testfiles::WriteFile(other, "a backup");
+    HANDLE held = CreateFileA(running.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    sys::RemoveUnfinishedCopies(destination);
+    EXPECT_FALSE(testfiles::IsFile(sys::FromAnsi(killed)));
+    EXPECT_TRUE(testfiles::IsFile(sys::FromAnsi(running)));
+    EXPECT_EQ(testfiles::ReadFile(other), "a backup");
+
+    CloseHandle(held);  // the copy was killed after all
+    sys::RemoveUnfinishedCopies(destination);
+    EXPECT_FALSE(testfiles::IsFile(sys::FromAnsi(running)));
+
+    // A copy leaves nothing beside its destination.
+    sys::FileCopy(source, destination);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((sys::ToAnsi(destination) + ".velqor-copy-*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+// A copy killed at any moment leaves no part of the file under the
+// destination's name, and the next clean-up and copy leave one whole file.
+TEST_F(Copy, KilledCopyLeavesNothingHalfDone) {
+    const std::u16string big = folder + u"\\big.exe", destination = folder + u"\\ut2003\\system\\velqor.exe";
+    std::string contents(24 << 20, 'x');
+    for (std::size_t i = 0; i < contents.size(); i += 4096) contents[i] = static_cast<char>(i >> 12);
+    testfiles::WriteFile(big, contents);
+    const std::string copier = sys::ToAnsi(sys::ProgramFolder()) + "\\copy_process.exe";
+    ASSERT_TRUE(testfiles::IsFile(sys::FromAnsi(copier))) << "copy_process.exe is built beside the tests";
+    bool killedMidway = false;
+    const std::string pattern = sys::ToAnsi(destination) + ".velqor-copy-*";
+    WIN32_FIND_DATAA found;
+    // Killed at once, as soon as its temporary file is there, and a little later.
+    for (int delay : {-1, 0, 2, 10}) {
+        SCOPED_TRACE("killed " + std::to_string(delay) + " ms after the temporary file appeared");
+        std::string command = "\"" + copier + "\" \"" + sys::ToAnsi(big) + "\" \"" + sys::ToAnsi(destination) + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process));
+        for (int waited = 0; delay >= 0 && waited < 20000; ++waited) {
+            HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+            if (search != INVALID_HANDLE_VALUE) {
+                FindClose(search);
+                Sleep(delay);
+                break;
+            }
+            if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
+        }
+        TerminateProcess(process.hProcess, 9);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+
+        if (testfiles::IsFile(destination)) {
+            EXPECT_EQ(testfiles::ReadFile(destination) == contents, true) << "a partial file under the name";
+        }
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            killedMidway = true;
+            FindClose(search);
+        }
+        sys::RemoveUnfinishedCopies(destination);
+        search = FindFirstFileA(pattern.c_str(), &found);
+        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left after the clean-up: " << found.cFileName;
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+        sys::FileCopy(big, destination);
+        EXPECT_EQ(testfiles::ReadFile(destination) == contents, true);
+        DeleteFileA(sys::ToAnsi(destination).c_str());
+    }
+    // At least one kill came while the copy was being written.
+    EXPECT_TRUE(killedMidway);
 }
 
 }  // namespace

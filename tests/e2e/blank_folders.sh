@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Folders with blanks and wrong folders, through the real window and the real
+# store: UT2003 in "c:\my games\ut2003" with a program planted at c:\my that
+# must never run; a registration left unquoted by an older patch is written
+# anew; a link then reaches the game with exactly its address. A wrong folder
+# and a missing game are refused with a message and change nothing. Leaves the
+# screenshots of the messages in SHOTS (the fourth argument) when given.
+set -euo pipefail
+velqor=$1 open=$2 reg=$3 shots=${4:-}
+: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
+
+root=$(mktemp -d /tmp/velqor-blank-XXXXXX)
+export VELQOR_SYSTEM_ROOT=$root
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+c=$root/drive_c
+game="$c/my games/ut2003/system"
+mkdir -p "$c/unrealtournament/system" "$game"
+echo game > "$c/unrealtournament/system/UnrealTournament.exe"
+cat > "$game/UT2003.exe" <<GAME
+#!/bin/sh
+printf '%s|%s\n' "\$#" "\$1" >> "$root/game.log"
+GAME
+# What Windows would start for an unquoted c:\my games\...: it must never run.
+for planted in "$c/my" "$c/my.exe"; do
+  printf '#!/bin/sh\necho "$0 $*" >> "%s/planted.log"\n' "$root" > "$planted"
+  chmod +x "$planted"
+done
+chmod +x "$game/UT2003.exe"
+# An older patch left an unquoted command behind, with all six values.
+"$reg" set ut2k3 "" "URL:Unreal Tournament 2003 Protocol"
+"$reg" set ut2k3 "URL Protocol" ""
+"$reg" set 'ut2k3\DefaultIcon' "" 'c:\my games\ut2003\help\Unreal.ico'
+"$reg" set 'ut2k3\Shell' "" "Open"
+"$reg" set 'ut2k3\Shell\open' "" "&Play this UT2003 level"
+"$reg" set 'ut2k3\Shell\open\command' "" 'c:\my games\ut2003\system\velqor.exe "%1"'
+cp "$velqor" "$game/velqor.exe"
+
+source "$(dirname "$0")/windows.sh"
+type_folder() {  # type_folder MAIN-WINDOW TEXT [Y]: into pathut2k3 (or the box at Y), replacing what is there
+  xdotool mousemove --window "$1" 100 "${3:-108}" click --repeat 3 1
+  xdotool key --window "$1" ctrl+a BackSpace
+  xdotool type --window "$1" --delay 5 "$2"
+}
+patch_and_read() {  # patch_and_read MAIN-WINDOW SHOT: presses Patch, prints the message's text, closes it
+  xdotool mousemove --window "$1" 256 204 click 1
+  box=$(wait_window '^velqor$' "$1") || fail "no message box after the patch"
+  if [ -n "$shots" ]; then sleep 0.3; import -window "$box" "$shots/$2"; fi
+  xdotool mousemove --window "$box" 5 5 key Return
+  for _ in $(seq 50); do xdotool search --onlyvisible --pid "$pid" --name '^velqor$' | grep -qx "$box" || break; sleep 0.1; done
+}
+[ -z "$shots" ] || mkdir -p "$shots"
+
+"$velqor" & pid=$!
+main=$(wait_window '^Velqor$') || fail "the main window did not open"
+
+# A relative folder is refused, and nothing changes.
+before=$("$reg" get 'ut2k3\Shell\open\command' "")
+type_folder "$main" 'my games\ut2003'
+patch_and_read "$main" refused-relative.png
+[ "$("$reg" get 'ut2k3\Shell\open\command' "")" = "$before" ] || fail "a refused folder changed the store"
+"$reg" has unreal && fail "the unreal scheme was created"
+
+# A folder without the game: refused, nothing changes.
+type_folder "$main" 'c:\my games\ut2004'
+patch_and_read "$main" no-ut2003.png
+[ "$("$reg" get 'ut2k3\Shell\open\command' "")" = "$before" ] || fail "a missing game changed the store"
+
+# The folder with a blank: the command is written anew, quoted.
+type_folder "$main" 'c:\my games\ut2003'
+patch_and_read "$main" well-done.png
+[ -z "$shots" ] || import -window "$main" "$shots/main-after.png"
+got=$("$reg" get 'ut2k3\Shell\open\command' "")
+[ "$got" = '"c:\my games\ut2003\system\velqor.exe" "%1"' ] || fail "the command is '$got'"
+
+# No Unreal Tournament in its folder while unreal:// is registered: the rest
+# is done, and the closing message says what was left.
+"$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
+type_folder "$main" 'c:\no ut here' 36
+patch_and_read "$main" unreal-left.png
+[ "$("$reg" get 'unreal\shell\open\command' "")" = 'c:\ut2003\System\UT2003.exe "%1"' ] ||
+  fail "unreal:// was changed without Unreal Tournament"
+kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+
+# A clicked link reaches the game with exactly its address.
+env -u DISPLAY "$open" "ut2k3://127.0.0.1:7777/"
+for _ in $(seq 100); do [ -s "$root/game.log" ] && break; sleep 0.1; done
+[ "$(cat "$root/game.log" 2>/dev/null)" = "1|127.0.0.1:7777" ] ||
+  fail "the game got '$(cat "$root/game.log" 2>/dev/null)', expected '1|127.0.0.1:7777'"
+
+# Link mode that refuses a link ends with a non-zero status.
+status=0
+env -u DISPLAY "$game/velqor.exe" '"ut2k3://127.0.0.1:7777/ -log"' 2>/dev/null || status=$?
+[ "$status" -ne 0 ] || fail "a refused link ended with status 0"
+sleep 0.5
+[ ! -e "$root/planted.log" ] || fail "the planted program ran: $(cat "$root/planted.log")"
+[ "$(wc -l < "$root/game.log")" -eq 1 ] || fail "the game was started more than once"
+echo "ok"
