@@ -3,6 +3,7 @@
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_message_box.h"
 #include "fakes/fake_registry.h"
+#include "patch/registrations.h"
 #include "support/test_files.h"
 #include "ui/Form1.h"
 
@@ -28,8 +29,11 @@ TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
     } cases[] = {
         {"fresh patch", true, true, true, nullptr, {u"ut2k3", u"unreal"}},
         {"patched before", true, true, true, "this handler", {u"ut2k3", u"unreal"}},
-        {"ut2k3 runs something else", true, true, true, "c:\\other\\x.exe \"%1\"", {u"unreal"}},
-        {"ut2k3 key without a command", true, true, true, "", {u"unreal"}},
+        // A registration that cannot work is written anew, so it then runs this handler.
+        {"ut2k3 runs a program that is gone", true, true, true, "c:\\other\\x.exe \"%1\"", {u"ut2k3", u"unreal"}},
+        {"ut2k3 key without a command", true, true, true, "", {u"ut2k3", u"unreal"}},
+        // A complete one that works is kept, and it runs another handler.
+        {"ut2k3 runs another handler that exists", true, true, true, "another handler", {u"unreal"}},
         {"no unreal key", true, true, false, nullptr, {u"ut2k3"}},
         {"no Unreal Tournament", false, true, true, nullptr, {u"ut2k3"}},
         {"no UT2003: the patch ends early", true, false, true, nullptr, {}},
@@ -42,9 +46,17 @@ TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
         if (c.unrealKey) registry().Put("unreal\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"c:\\x\\UT2003.exe \"%1\""));
         if (c.ut2k3Before) {
             const std::string before = c.ut2k3Before;
-            if (before.empty()) registry().Put("ut2k3", "", sys::REG_SZ, Sz(u"URL:x"));
-            else registry().Put("ut2k3\\Shell\\open\\command", "", sys::REG_SZ,
-                                before == "this handler" ? handlerCommand : before + '\0');
+            if (before.empty()) {
+                registry().Put("ut2k3", "", sys::REG_SZ, Sz(u"URL:x"));
+            } else if (before == "another handler") {
+                const std::u16string other = base + u"\\other";
+                testfiles::MakeGame(other, u"velqor.exe");
+                for (const RegistryWrite& write : ut2k3Registration(other))
+                    registry().Put(sys::ToAnsi(write.key), sys::ToAnsi(write.valueName), sys::REG_SZ, Sz(write.value));
+            } else {
+                registry().Put("ut2k3\\Shell\\open\\command", "", sys::REG_SZ,
+                               before == "this handler" ? handlerCommand : before + '\0');
+            }
         }
         Form1 form;
         form.RunPatch(c.utInstalled ? ut : base + u"\\nothing", c.ut2003Installed ? ut2003 : base + u"\\nothing");
