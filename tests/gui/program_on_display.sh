@@ -98,7 +98,8 @@ gone "$picker" || fail "Escape did not cancel the picker"
 # The picker moves its selection with the keys as a tree view does, and
 # Return chooses OK: from c:\ut2003, Left goes up to c:, Right down to its
 # first folder (Games), Down and Up come back to it, Right opens it, Right
-# goes to UT2003. The patch then installs the handler there.
+# goes to UT2003. The patch then puts a handler copy there (the ut2k3 scheme,
+# registered already, stays as it is).
 mkdir -p "$c/Games/UT2003/System"
 echo game > "$c/Games/UT2003/System/UT2003.exe"
 xdotool mousemove --window "$main" 284 108 click 1
@@ -112,8 +113,7 @@ xdotool mousemove --window "$main" 256 204 click 1
 box=$(window_of '^velqor$' "$main") || fail "no message box after the patch"
 xdotool mousemove --window "$box" 5 5 key Return
 gone "$box" || fail "Return did not close the message box"
-[ "$("$reg" get 'ut2k3\Shell\open\command')" = 'c:\Games\UT2003\system\velqor.exe "%1"' ] ||
-  fail "the picker's keys chose '$("$reg" get 'ut2k3\Shell\open\command')', expected c:\Games\UT2003"
+cmp -s "$velqor" "$c/Games/UT2003/System/velqor.exe" || fail "the picker's keys did not choose c:\Games\UT2003"
 
 # "Info" twice: one information window.
 xdotool mousemove --window "$main" 48 204 click 1
