@@ -30,8 +30,17 @@ wine="$root/tools/wine64-run"
 wineserver=/usr/lib/wine/wineserver64
 "$wineserver" -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
-# Removed at the end, pass or fail: about 700 MB, and nothing in it is kept.
-trap '"$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null; rm -rf "$WINEPREFIX" || true' EXIT
+# Removed at the end, pass or fail: about 700 MB, and nothing in it is kept;
+# so is the folder that Debian's wineserver makes for the prefix under $TMPDIR
+# (or /tmp), whose name the prefix's file "wineserver" holds.
+remove_prefix() {
+    "$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null
+    local server_tmp
+    server_tmp=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || true
+    [[ "$server_tmp" =~ ^wine-[A-Za-z0-9]+$ ]] && rm -rf "${TMPDIR:-/tmp}/$server_tmp"
+    rm -rf "$WINEPREFIX" || true
+}
+trap remove_prefix EXIT
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 # Wine's own fonts (Tahoma, Marlett for the caption buttons, MS Sans Serif):
