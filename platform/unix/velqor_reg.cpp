@@ -83,11 +83,24 @@ void SetDword(sys::HKey key, const std::string& name, std::uint32_t number) {
 
 void Close(sys::HKey key) { Check("close", sys::RegCloseKey(key)); }
 
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Text between the terminal's UTF-8 and the registry's ANSI. ASCII is the
+// same in both, and is passed as it is: the converter costs start-up time,
+// which the tests that kill this tool mid-write depend on being short.
+std::string ToAnsi(const std::string& host) { return IsAscii(host) ? host : unixsys::HostToAnsi(host); }
+std::string ToHost(const std::string& ansi) { return IsAscii(ansi) ? ansi : unixsys::AnsiToHost(ansi); }
+
 // A text up to its NUL, a number in decimal, anything else as hex bytes.
 std::string Shown(std::uint32_t type, const std::vector<unsigned char>& data) {
     if (type == sys::REG_SZ) {
         std::string text(data.begin(), data.end());
-        return unixsys::AnsiToHost(text.substr(0, text.find('\0')));
+        return ToHost(text.substr(0, text.find('\0')));
     }
     if (type == sys::REG_DWORD && data.size() == 4) {
         return std::to_string(data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24);
@@ -144,7 +157,7 @@ int main(int argc, char** argv) {
     // Keys, names and texts arrive as the terminal's UTF-8 and go to the
     // registry as ANSI, as the program's own do.
     std::vector<std::string> ansi;
-    for (int i = 2; i < argc; ++i) ansi.push_back(unixsys::HostToAnsi(argv[i]));
+    for (int i = 2; i < argc; ++i) ansi.push_back(ToAnsi(argv[i]));
     auto arg = [&](int i) { return ansi[static_cast<std::size_t>(i - 2)]; };
     const bool named = command == "get" || command == "set" || command == "has" || command == "fill";
     if (named && argc > 2 && !KeyNameIsUsable(argv[2])) return 64;
