@@ -45,8 +45,9 @@ void RequireDisplay() {
                  "velqor: Velqor needs a graphical display, and %s%s%s.\n"
                  "On a machine without one, start it on a virtual display (Debian packages xvfb, xdotool,\n"
                  "imagemagick), then press its keys and take a screenshot there:\n"
-                 "  xvfb-run -n 99 -s '-screen 0 1024x768x24' %s &\n"
-                 "  DISPLAY=:99 xdotool key Return\n"
+                 "  Xvfb :99 -screen 0 1024x768x24 &\n"
+                 "  DISPLAY=:99 %s &\n"
+                 "  DISPLAY=:99 xdotool search --sync --name '^Velqor$' windowfocus --sync key Return\n"
                  "  DISPLAY=:99 import -window root velqor.png\n",
                  named ? "the display \"" : "DISPLAY is not set", named ? name : "",
                  named ? "\" cannot be opened" : "", ProgramForShell().c_str());

@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 if env -u DISPLAY "$velqor" 2> "$root/nodisplay.err"; then fail "started without a display"; fi
 grep -q "needs a graphical display" "$root/nodisplay.err" || fail "no clear message: $(cat "$root/nodisplay.err")"
 # The hint names this program by its full path: it works from any folder.
-grep -qF "xvfb-run -n 99 -s '-screen 0 1024x768x24' '$(realpath "$velqor")' &" "$root/nodisplay.err" ||
+grep -qF "DISPLAY=:99 '$(realpath "$velqor")' &" "$root/nodisplay.err" ||
   fail "no hint for a headless machine that works as printed: $(cat "$root/nodisplay.err")"
 
 c=$root/drive_c
