@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds velqor.exe for 32- and 64-bit Windows, runs the 64-bit tests and the
-# end-to-end test under Wine in a throwaway prefix, and inspects the shipped
+# end-to-end test under Wine in a throwaway prefix of their own (never
+# build/wine-prefix, where you try Velqor by hand), and inspects the shipped
 # 32-bit file. Exits non-zero on any failure.
 #
 # Needs DISPLAY: an X server of at least 1024 x 768 (tools/with-display
@@ -20,8 +21,8 @@ for preset in windows-x86 windows-x64; do
     cmake --build --preset "$preset"
 done
 
-echo "== Wine: a fresh prefix"
-export WINEPREFIX="$root/build/wine-prefix"
+echo "== Wine: a fresh prefix for the tests"
+export WINEPREFIX="$root/build/windows-x64/test-prefix"
 export WINELOADER=/usr/lib/wine/wine64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -31,6 +32,17 @@ wine="$root/tools/wine64-run"
 wineserver=/usr/lib/wine/wineserver64
 "$wineserver" -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
+# Removed at the end, pass or fail: about 700 MB, and nothing in it is kept;
+# so is the folder that Debian's wineserver makes for the prefix under $TMPDIR
+# (or /tmp), whose name the prefix's file "wineserver" holds.
+remove_prefix() {
+    "$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null
+    local server_tmp
+    server_tmp=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || true
+    [[ "$server_tmp" =~ ^wine-[A-Za-z0-9]+$ ]] && rm -rf "${TMPDIR:-/tmp}/$server_tmp"
+    rm -rf "$WINEPREFIX" || true
+}
+trap remove_prefix EXIT
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 # Wine's own fonts (Tahoma, Marlett for the caption buttons, MS Sans Serif):
@@ -40,7 +52,6 @@ ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # One server for every Wine call that follows: each call then takes a tenth
 # of a second instead of more than one.
 "$wineserver" -p
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # Without a window manager Wine draws the captions itself.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 

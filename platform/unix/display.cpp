@@ -4,8 +4,12 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "look.h"
 
@@ -21,14 +25,33 @@ bool TryOpenDisplay() {
     return true;
 }
 
+namespace {
+// This program's own path, quoted for a shell: the hint then works from any
+// folder.
+std::string ProgramForShell() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    const std::string program = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "velqor";
+    std::string quoted = "'";
+    for (char c : program) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+}  // namespace
+
 void RequireDisplay() {
     if (TryOpenDisplay()) return;
     const char* name = std::getenv("DISPLAY");
+    const bool named = name && *name;
     std::fprintf(stderr,
                  "velqor: Velqor needs a graphical display, and %s%s%s.\n"
-                 "On a machine without one, run it on a virtual display: xvfb-run velqor\n",
-                 name && *name ? "the display \"" : "DISPLAY is not set", name && *name ? name : "",
-                 name && *name ? "\" cannot be opened" : "");
+                 "On a machine without one, start it on a virtual display (Debian packages xvfb, xdotool,\n"
+                 "imagemagick), then press its keys and take a screenshot there:\n"
+                 "  Xvfb :99 -screen 0 1024x768x24 &\n"
+                 "  DISPLAY=:99 %s &\n"
+                 "  DISPLAY=:99 xdotool search --sync --name '^Velqor$' windowfocus --sync key Return\n"
+                 "  DISPLAY=:99 import -window root velqor.png\n",
+                 named ? "the display \"" : "DISPLAY is not set", named ? name : "",
+                 named ? "\" cannot be opened" : "", ProgramForShell().c_str());
     std::exit(1);
 }
 

@@ -72,13 +72,65 @@ bool SplitPath(const std::string& path, char& drive, std::vector<std::string>& n
     return true;
 }
 
-// A tree that leaves Enter to the dialog's OK button.
+// A tree that moves the selection with the keys as a tree view does, and
+// leaves Enter to the dialog's OK button.
 class PickerTree : public Fl_Tree {
 public:
     using Fl_Tree::Fl_Tree;
     int handle(int event) override {
-        if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) return 0;
-        return Fl_Tree::handle(event);
+        if (event != FL_KEYBOARD) return Fl_Tree::handle(event);
+        const int key = Fl::event_key();
+        if (key == FL_Enter || key == FL_KP_Enter) return 0;
+        Fl_Tree_Item* at = first_selected_item();
+        if (!at) at = Step(root(), true);
+        if (!at) return Fl_Tree::handle(event);
+        Fl_Tree_Item* to = nullptr;
+        switch (key) {
+        case FL_Up: to = Step(at, false); break;
+        case FL_Down: to = Step(at, true); break;
+        case FL_Home: to = Step(root(), true); break;
+        case FL_End: to = Visible(last()) ? last() : Step(last(), false); break;
+        case FL_Right:  // opens a closed folder, else goes to its first subfolder
+            if (at->has_children() && at->is_close()) {
+                open(at, 1);
+                return 1;
+            }
+            if (at->has_children()) to = at->child(0);
+            break;
+        case FL_Left:  // closes an open folder, else goes to the one above it
+            if (at->has_children() && at->is_open()) {
+                close(at, 1);
+                return 1;
+            }
+            if (at->parent() && at->parent() != root()) to = at->parent();
+            break;
+        default:
+            return Fl_Tree::handle(event);
+        }
+        if (to && to != at) {
+            select_only(to, 1);  // the dialog hears of it as of a click
+            set_item_focus(to);
+            show_item(to);
+            redraw();
+        }
+        return 1;
+    }
+
+private:
+    // Shown: not the hidden root, and no folder above it closed.
+    bool Visible(Fl_Tree_Item* item) {
+        if (!item || item == root()) return false;
+        for (Fl_Tree_Item* above = item->parent(); above && above != root(); above = above->parent()) {
+            if (above->is_close()) return false;
+        }
+        return true;
+    }
+    // The next shown item below or above.
+    Fl_Tree_Item* Step(Fl_Tree_Item* from, bool down) {
+        for (Fl_Tree_Item* item = down ? next(from) : prev(from); item; item = down ? next(item) : prev(item)) {
+            if (Visible(item)) return item;
+        }
+        return nullptr;
     }
 };
 }  // namespace

@@ -5,7 +5,7 @@
 set -euo pipefail
 velqor=$1
 command -v strace >/dev/null || { echo "strace is missing"; exit 1; }
-root=$(mktemp -d /tmp/velqor-link-XXXXXX)
+root=$(mktemp -d -t velqor-link-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/drive_c/ut2003/system"
 cp /bin/true "$root/drive_c/ut2003/system/UT2003.exe"

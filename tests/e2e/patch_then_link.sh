@@ -6,7 +6,7 @@ set -euo pipefail
 velqor=$1 open=$2 reg=$3
 : "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
 
-root=$(mktemp -d /tmp/velqor-e2e-XXXXXX)
+root=$(mktemp -d -t velqor-e2e-XXXXXX)
 export VELQOR_SYSTEM_ROOT=$root
 pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }

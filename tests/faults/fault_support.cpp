@@ -1,10 +1,6 @@
 #include "fault_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,69 +14,10 @@ namespace fs = std::filesystem;
 
 namespace faults {
 
-Folder::Folder() {
-    // In memory where it can be: the patch syncs each handler copy it makes.
-    char shm[] = "/dev/shm/velqor-faults-XXXXXX";
-    char tmp[] = "/tmp/velqor-faults-XXXXXX";
-    const char* path = mkdtemp(shm);
-    if (!path) path = mkdtemp(tmp);
-    if (!path) throw std::runtime_error("mkdtemp failed");
-    path_ = path;
-}
-
-Folder::~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-Child::Child(const std::vector<std::string>& argv, const std::string& root, const std::vector<std::string>& env) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        setenv("VELQOR_SYSTEM_ROOT", root.c_str(), 1);
-        unsetenv("VELQOR_KILL_AT");
-        for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-}
-
-Outcome Child::Wait() {
-    Outcome outcome;
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    std::string* into[2] = {&outcome.out, &outcome.err};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    return outcome;
+std::vector<std::string> ChildEnvironment(const std::string& root, const std::vector<std::string>& env) {
+    std::vector<std::string> all = {"VELQOR_SYSTEM_ROOT=" + root, "VELQOR_KILL_AT"};
+    all.insert(all.end(), env.begin(), env.end());
+    return all;
 }
 
 std::string ReadFile(const std::string& path) {

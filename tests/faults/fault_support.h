@@ -6,40 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/temp_folder.h"
+
 struct sqlite3;
 
 namespace faults {
 
-// A fresh folder (in /dev/shm, else /tmp), removed with everything in it at
-// the end.
-class Folder {
+// A fresh folder (in /dev/shm, where the many syncs of the patch cost
+// little), removed with everything in it at the end.
+class Folder : public testsupport::TempFolder {
 public:
-    Folder();
-    ~Folder();
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
+    Folder() : TempFolder("velqor-faults", true) {}
 };
 
-struct Outcome {
-    int exitCode = -1;  // when it exited
-    int signal = 0;     // when a signal ended it
-    std::string out, err;
-};
+using testsupport::Outcome;
 
-// A running child with VELQOR_SYSTEM_ROOT set to `root` and the extra
-// environment entries ("NAME=value") given.
-class Child {
+// A child with VELQOR_SYSTEM_ROOT set to `root`, VELQOR_KILL_AT removed, and
+// the extra environment entries ("NAME=value") given.
+std::vector<std::string> ChildEnvironment(const std::string& root, const std::vector<std::string>& env);
+
+class Child : public testsupport::ChildProcess {
 public:
-    Child(const std::vector<std::string>& argv, const std::string& root, const std::vector<std::string>& env = {});
-    Outcome Wait();
-
-private:
-    int pid_ = -1;
-    int out_ = -1, err_ = -1;
+    Child(const std::vector<std::string>& argv, const std::string& root, const std::vector<std::string>& env = {})
+        : ChildProcess(argv, ChildEnvironment(root, env)) {}
 };
 
 inline Outcome Run(const std::vector<std::string>& argv, const std::string& root,

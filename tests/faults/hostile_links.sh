@@ -7,7 +7,7 @@
 set -euo pipefail
 velqor=$1 open=$2 reg=$3
 
-root=$(mktemp -d /tmp/velqor-links-XXXXXX)
+root=$(mktemp -d -t velqor-links-XXXXXX)
 export VELQOR_SYSTEM_ROOT=$root
 trap 'rm -rf "$root"' EXIT
 system=$root/drive_c/ut2003/system

@@ -13,6 +13,7 @@
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "unix.h"
+#include "widgets.h"
 
 // Last: these bring X11, whose macros (None, True, ...) clash with names above.
 #include <FL/fl_draw.H>
@@ -199,11 +200,41 @@ TEST_F(FakeOpener, EachClickOnTheAddressOpensItOnceAndLeavesNoProcessBehind) {
     EXPECT_TRUE(TheForm2().Loaded());
 }
 
-TEST(ShellExecute, HandsOverWithoutWaitingEvenWhenNothingCanOpenTheFile) {
-    setenv("PATH", "/nonexistent", 1);
-    EXPECT_GT(sys::ShellExecuteA(0, "Open", "https://example.invalid/", nullptr, nullptr, 0), 32);
+// The shell hands the file on at once; when xdg-open is missing or fails, a
+// message box says so once it has ended.
+TEST(ShellExecute, HandsOverAtOnceAndSaysWhenNothingCanOpenTheFile) {
+    struct Case {
+        const char* opener;  // the xdg-open script on PATH, or none
+        const char* why;
+    } const cases[] = {
+        {nullptr, "xdg-open, the desktop's opener (Debian package xdg-utils), is not installed."},
+        {"exit 3", "xdg-open found no program for it: no web browser or desktop is set up."},
+        {"exit 4", "xdg-open ended with status 4."},
+    };
+    const std::string path = getenv("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string bin = gui::Root() + "/opener-" + std::to_string(&c - cases);
+        std::filesystem::create_directories(bin);
+        if (c.opener) {
+            std::ofstream(bin + "/xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", bin.c_str(), 1);
+        std::string shown;
+        gui::WhenModal([&](Fl_Window* box) {
+            for (int i = 0; i < box->children(); ++i) {
+                if (auto* label = dynamic_cast<unixsys::Label*>(box->child(i))) shown = label->text();
+            }
+            gui::Key(box, FL_Enter);
+        });
+        EXPECT_GT(sys::ShellExecuteA(0, "Open", "https://example.invalid/", nullptr, nullptr, 0), 32);
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a process of the hand-over is left to reap";
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_TRUE(gui::RunUntil([&] { return !shown.empty() && !Fl::modal(); }));
+        EXPECT_EQ(shown, std::string("Cannot open https://example.invalid/: ") + c.why);
+    }
     EXPECT_EQ(sys::ShellExecuteA(0, "Open", "", nullptr, nullptr, 0), 2);
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "display.h"
+#include "support/temp_folder.h"
 
 namespace gui {
 
@@ -16,15 +17,10 @@ namespace {
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        char folder[] = "/tmp/velqor-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        root_ = folder;
+        // Removed at exit, past TearDown; a death test's forked child leaves it alone.
+        static const testsupport::TempFolder folder("velqor-gui");
+        root_ = folder.Path();
         setenv("VELQOR_SYSTEM_ROOT", root_.c_str(), 1);
-        // Death tests end through exit(), past TearDown.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(root_, ignored);
-        });
         for (const char* path : {"drive_c/unrealtournament/system", "drive_c/ut2003/system", "drive_c/Games/UT2004",
                                  "drive_c/Games/.hidden"}) {
             std::filesystem::create_directories(root_ + "/" + path);
@@ -36,10 +32,6 @@ public:
             std::fprintf(stderr, "these tests need an X display (e.g. Xvfb) in DISPLAY\n");
             std::exit(1);
         }
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     static std::string root_;
 };

@@ -11,7 +11,7 @@ velqor=$1 reg=$2 probe=$3 shots=$4
 : "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
 mkdir -p "$shots"
 
-root=$(mktemp -d /tmp/velqor-gui-e2e-XXXXXX)
+root=$(mktemp -d -t velqor-gui-e2e-XXXXXX)
 export VELQOR_SYSTEM_ROOT=$root
 pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
@@ -21,7 +21,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Without a display: a clear message and a non-zero end, before any window.
 if env -u DISPLAY "$velqor" 2> "$root/nodisplay.err"; then fail "started without a display"; fi
 grep -q "needs a graphical display" "$root/nodisplay.err" || fail "no clear message: $(cat "$root/nodisplay.err")"
-grep -q "xvfb-run" "$root/nodisplay.err" || fail "no hint for a headless machine"
+# The hint names this program by its full path: it works from any folder.
+grep -qF "DISPLAY=:99 '$(realpath "$velqor")' &" "$root/nodisplay.err" ||
+  fail "no hint for a headless machine that works as printed: $(cat "$root/nodisplay.err")"
 
 c=$root/drive_c
 mkdir -p "$c/unrealtournament/system" "$c/ut2003/system"
@@ -92,6 +94,26 @@ picker=$(window_of '^Browse for Folder$') || fail "no folder picker"
 shot "$picker" picker.png
 xdotool mousemove --window "$picker" 150 5 key Escape
 gone "$picker" || fail "Escape did not cancel the picker"
+
+# The picker moves its selection with the keys as a tree view does, and
+# Return chooses OK: from c:\ut2003, Left goes up to c:, Right down to its
+# first folder (Games), Down and Up come back to it, Right opens it, Right
+# goes to UT2003. The patch then puts a handler copy there (the ut2k3 scheme,
+# registered already, stays as it is).
+mkdir -p "$c/Games/UT2003/System"
+echo game > "$c/Games/UT2003/System/UT2003.exe"
+xdotool mousemove --window "$main" 284 108 click 1
+picker=$(window_of '^Browse for Folder$') || fail "no folder picker"
+xdotool mousemove --window "$picker" 150 5
+for key in Left Right Down Up Right Right; do xdotool key "$key"; sleep 0.1; done
+shot "$picker" picker-keys.png
+xdotool key Return
+gone "$picker" || fail "Return did not choose OK in the picker"
+xdotool mousemove --window "$main" 256 204 click 1
+box=$(window_of '^velqor$' "$main") || fail "no message box after the patch"
+xdotool mousemove --window "$box" 5 5 key Return
+gone "$box" || fail "Return did not close the message box"
+cmp -s "$velqor" "$c/Games/UT2003/System/velqor.exe" || fail "the picker's keys did not choose c:\Games\UT2003"
 
 # "Info" twice: one information window.
 xdotool mousemove --window "$main" 48 204 click 1

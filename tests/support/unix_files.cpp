@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform.h"
+#include "support/temp_folder.h"
 #include "support/test_files.h"
 #include "unix.h"
 
@@ -16,9 +17,7 @@ std::string Host(const std::u16string& path) { return unixsys::HostPath(sys::ToA
 }  // namespace
 
 std::u16string FreshFolder() {
-    char root[] = "/tmp/velqor-test-XXXXXX";
-    if (!mkdtemp(root)) std::abort();
-    setenv("VELQOR_SYSTEM_ROOT", root, 1);
+    setenv("VELQOR_SYSTEM_ROOT", testsupport::FolderForTheRun().c_str(), 1);
     MakeFolder(u"c:\\work");
     return u"c:\\work";
 }

@@ -1,7 +1,9 @@
 #include "platform.h"
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_files.h"
 
@@ -9,6 +11,22 @@ namespace testfiles {
 
 namespace {
 std::string Ansi(const std::u16string& path) { return sys::ToAnsi(path); }
+
+// The fresh folders of this run, removed when it ends.
+struct MadeFolders {
+    std::vector<std::string> paths;
+    ~MadeFolders() {
+        // Windows removes no folder that is a process's current one.
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        SetCurrentDirectoryA(temp);
+        for (const std::string& path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+MadeFolders madeFolders;
 }  // namespace
 
 std::u16string FreshFolder() {
@@ -18,6 +36,7 @@ std::u16string FreshFolder() {
     std::string folder = std::string(temp) + "velqor-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++counter);
     CreateDirectoryA(folder.c_str(), nullptr);
+    madeFolders.paths.push_back(folder);
     return sys::FromAnsi(folder);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform.h"
+#include "support/temp_folder.h"
 #include "support/test_files.h"
 #include "unix.h"
 
@@ -69,8 +70,8 @@ TEST_F(Paths, HostToWindows) {
 }
 
 TEST(SystemRoot, ChosenByTheEnvironmentOrUnderXdgData) {
-    char folder[] = "/tmp/velqor-root-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    const testsupport::TempFolder made("velqor-root");
+    const std::string folder = made.Path();
     setenv("VELQOR_SYSTEM_ROOT", (std::string(folder) + "/chosen/").c_str(), 1);
     EXPECT_EQ(unixsys::SystemRoot(), std::string(folder) + "/chosen");
     struct stat st;
@@ -78,7 +79,7 @@ TEST(SystemRoot, ChosenByTheEnvironmentOrUnderXdgData) {
     EXPECT_EQ(unixsys::RegistryStorePath(), std::string(folder) + "/chosen/registry.db");
 
     unsetenv("VELQOR_SYSTEM_ROOT");
-    setenv("XDG_DATA_HOME", folder, 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
     EXPECT_EQ(unixsys::SystemRoot(), std::string(folder) + "/velqor/system");
     unsetenv("XDG_DATA_HOME");
 }

@@ -4,19 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 
-TempRoot::TempRoot() {
-    char path[] = "/tmp/velqor-store-XXXXXX";
-    if (!mkdtemp(path)) std::abort();
+TempRoot::TempRoot() : testsupport::TempFolder("velqor-store") {
     // Readable by everyone: some tests run the tool as another user.
-    chmod(path, 0755);
-    path_ = path;
-}
-
-TempRoot::~TempRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    chmod(Path().c_str(), 0755);
 }
 
 namespace {

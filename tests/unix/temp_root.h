@@ -3,19 +3,13 @@
 
 #include <string>
 
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempRoot {
+#include "support/temp_folder.h"
+
+// A fresh folder, removed with everything in it at the end.
+class TempRoot : public testsupport::TempFolder {
 public:
     TempRoot();
-    ~TempRoot();
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string StorePath() const { return path_ + "/registry.db"; }
-
-private:
-    std::string path_;
+    std::string StorePath() const { return Path() + "/registry.db"; }
 };
 
 // The root that this test process's own registry calls use: chosen before the

@@ -1,5 +1,5 @@
 // Time per registry call on a fresh store in a throwaway system root:
-//   registry_bench [COUNT]
+//   bench-registry [COUNT]   (run by hand; not in the table of tools/bench)
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,0 +1,220 @@
+// velqor-reg: reads and writes the stand-in's registry, in the system root
+// that VELQOR_SYSTEM_ROOT chooses, through the same five calls the program
+// makes. Keys are named as under HKEY_CLASSES_ROOT, without that prefix.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sqlite3.h>
+#include <strings.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "unix.h"
+
+namespace {
+
+constexpr const char* usage =
+    "usage: velqor-reg get KEY [NAME]      prints a value (NAME left out or '': the key's default value)\n"
+    "       velqor-reg set KEY NAME TEXT   creates KEY and stores TEXT (REG_SZ) under NAME\n"
+    "       velqor-reg setx KEY NAME TEXT  the same as REG_EXPAND_SZ (environment references expanded when run)\n"
+    "       velqor-reg has KEY             exits 0 when KEY exists, 1 when not\n"
+    "  for tests:\n"
+    "       velqor-reg fill KEY NAME BYTES   stores BYTES bytes of raw data (type 3)\n"
+    "       velqor-reg write PREFIX COUNT    COUNT values under shared and own keys\n"
+    "       velqor-reg chains PREFIX         creates key chains without end, printing each round\n"
+    "       velqor-reg hold write|exclusive  holds the store's write lock or an exclusive lock, prints\n"
+    "                                        \"held\" and waits until killed\n"
+    "KEY is a path under HKEY_CLASSES_ROOT, e.g. 'ut2k3\\shell\\open\\command' (quoted for the shell).\n"
+    "A call that fails prints its status, as \"open status 2\", and exits 1. Usage errors exit 64.\n";
+
+// A failed call: its status on standard output, which tests read, and in
+// words on standard error.
+void Check(const char* what, std::int32_t status) {
+    if (status == 0) return;
+    std::printf("%s status %d\n", what, status);
+    std::fflush(stdout);
+    const char* missing = std::strcmp(what, "open") == 0    ? "there is no such key"
+                          : std::strcmp(what, "query") == 0 ? "the key has no value of that name"
+                                                            : nullptr;
+    std::fprintf(stderr, "velqor-reg: %s: %s\n", what,
+                 status == 2 && missing ? missing : unixsys::Utf8(sys::StatusText(status)).c_str());
+    std::exit(1);
+}
+
+bool StartsWithNoCase(const std::string& text, const char* start) {
+    return strncasecmp(text.c_str(), start, std::strlen(start)) == 0;
+}
+
+// Keys written as Windows' reg tool writes them ("HKEY_CLASSES_ROOT\...",
+// "HKCR\...") would be looked for as a key of that name; say how to write them.
+bool KeyNameIsUsable(const std::string& key) {
+    for (const char* root : {"HKEY_CLASSES_ROOT", "HKCR"}) {
+        const std::size_t length = std::strlen(root);
+        if (StartsWithNoCase(key, root) && (key.size() == length || key[length] == '\\' || key[length] == '/')) {
+            const std::string rest = key.size() > length ? key.substr(length + 1) : "";
+            std::fprintf(stderr,
+                         "velqor-reg: name the key without \"%.*s\\\": every key is under HKEY_CLASSES_ROOT, so "
+                         "write '%s'\n",
+                         static_cast<int>(length), key.c_str(), rest.c_str());
+            return false;
+        }
+    }
+    if (StartsWithNoCase(key, "HKEY_") || StartsWithNoCase(key, "HKLM\\") || StartsWithNoCase(key, "HKCU\\")) {
+        std::fprintf(stderr, "velqor-reg: the stand-in's registry tool reaches HKEY_CLASSES_ROOT only: '%s'\n",
+                     key.c_str());
+        return false;
+    }
+    return true;
+}
+
+sys::HKey Create(const std::string& path) {
+    sys::HKey key = 0;
+    Check("create", sys::RegCreateKeyA(sys::HKEY_CLASSES_ROOT, path.c_str(), &key));
+    return key;
+}
+
+void Set(sys::HKey key, const std::string& name, std::uint32_t type, const std::string& bytes) {
+    Check("set", sys::RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<std::uint32_t>(bytes.size())));
+}
+
+void SetDword(sys::HKey key, const std::string& name, std::uint32_t number) {
+    const unsigned char bytes[4] = {static_cast<unsigned char>(number), static_cast<unsigned char>(number >> 8),
+                                    static_cast<unsigned char>(number >> 16), static_cast<unsigned char>(number >> 24)};
+    Set(key, name, sys::REG_DWORD, std::string(reinterpret_cast<const char*>(bytes), 4));
+}
+
+void Close(sys::HKey key) { Check("close", sys::RegCloseKey(key)); }
+
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Text between the terminal's UTF-8 and the registry's ANSI. ASCII is the
+// same in both, and is passed as it is: the converter costs start-up time,
+// which the tests that kill this tool mid-write depend on being short.
+std::string ToAnsi(const std::string& host) { return IsAscii(host) ? host : unixsys::HostToAnsi(host); }
+std::string ToHost(const std::string& ansi) { return IsAscii(ansi) ? ansi : unixsys::AnsiToHost(ansi); }
+
+// A text up to its NUL, a number in decimal, anything else as hex bytes.
+std::string Shown(std::uint32_t type, const std::vector<unsigned char>& data) {
+    if (type == sys::REG_SZ) {
+        std::string text(data.begin(), data.end());
+        return ToHost(text.substr(0, text.find('\0')));
+    }
+    if (type == sys::REG_DWORD && data.size() == 4) {
+        return std::to_string(data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24);
+    }
+    std::string hex = "hex(" + std::to_string(type) + "):";
+    char byte[4];
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", data[i]);
+        hex += byte;
+    }
+    return hex;
+}
+
+void Get(const std::string& path, const std::string& name) {
+    sys::HKey key = 0;
+    Check("open", sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, path.c_str(), &key));
+    std::uint32_t type = 0, size = 0;
+    Check("query", sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size));
+    std::vector<unsigned char> data(size);
+    Check("query", sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, data.data(), &size));
+    data.resize(size);
+    Close(key);
+    std::printf("%s\n", Shown(type, data).c_str());
+}
+
+// Half the values go to the writer's own key, half to new nested keys that
+// every writer creates in the same order, so that two creates of one key
+// meet.
+void Write(const std::string& prefix, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string path = i % 2 ? "Race\\Shared\\k" + std::to_string(i) + "\\deep" : "Race\\Own\\" + prefix;
+        sys::HKey key = Create(path);
+        SetDword(key, prefix + "-" + std::to_string(i), static_cast<std::uint32_t>(i));
+        Close(key);
+    }
+}
+
+// Round i creates Chains\PREFIX-i\a\b\c in one call, stores the value "done"
+// in it, then prints i: a printed round is one whose calls all returned.
+[[noreturn]] void Chains(const std::string& prefix) {
+    for (int i = 0;; ++i) {
+        sys::HKey key = Create("Chains\\" + prefix + "-" + std::to_string(i) + "\\a\\b\\c");
+        Set(key, "done", sys::REG_SZ, std::string("yes", 4));
+        Close(key);
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+}
+
+// Another process busy with the store, as SQLite lets one be. The store
+// exists already; the registry functions are not used here, since their open
+// store would keep this process from taking the exclusive lock.
+[[noreturn]] void Hold(const std::string& kind) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(unixsys::RegistryStorePath().c_str(), &db) != SQLITE_OK) std::exit(1);
+    const std::string sql = kind == "exclusive"
+                                ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "INSERT INTO keys(parent, name, folded) VALUES(1, 'Holder', 'HOLDER');"
+                                : "BEGIN IMMEDIATE; INSERT INTO keys(parent, name, folded) VALUES(1, 'Holder', 'HOLDER');";
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::printf("hold failed: %s\n", error);
+        std::exit(1);
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    // Keys, names and texts arrive as the terminal's UTF-8 and go to the
+    // registry as ANSI, as the program's own do.
+    std::vector<std::string> ansi;
+    for (int i = 2; i < argc; ++i) ansi.push_back(ToAnsi(argv[i]));
+    auto arg = [&](int i) { return ansi[static_cast<std::size_t>(i - 2)]; };
+    const bool named = command == "get" || command == "set" || command == "setx" || command == "has" || command == "fill";
+    if (named && argc > 2 && !KeyNameIsUsable(argv[2])) return 64;
+    if (command == "get" && (argc == 3 || argc == 4)) {
+        Get(arg(2), argc == 4 ? arg(3) : "");
+    } else if (command == "set" && argc == 5) {
+        sys::HKey key = Create(arg(2));
+        Set(key, arg(3), sys::REG_SZ, arg(4) + '\0');
+        Close(key);
+    } else if (command == "setx" && argc == 5) {
+        constexpr std::uint32_t regExpandSz = 2;
+        sys::HKey key = Create(arg(2));
+        Set(key, arg(3), regExpandSz, arg(4) + '\0');
+        Close(key);
+    } else if (command == "hold" && argc == 3) {
+        Hold(argv[2]);
+    } else if (command == "has" && argc == 3) {
+        sys::HKey key = 0;
+        const bool found = sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, arg(2).c_str(), &key) == 0;
+        if (found) Close(key);
+        return found ? 0 : 1;
+    } else if (command == "fill" && argc == 5) {
+        sys::HKey key = Create(arg(2));
+        Set(key, arg(3), 3, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
+        Close(key);
+    } else if (command == "write" && argc == 4) {
+        Write(argv[2], std::atoi(argv[3]));
+    } else if (command == "chains" && argc == 3) {
+        Chains(argv[2]);
+    } else {
+        std::fputs(usage, command == "-h" || command == "--help" ? stdout : stderr);
+        return command == "-h" || command == "--help" ? 0 : 64;
+    }
+    return 0;
+}
