@@ -35,24 +35,24 @@ int main(int argc, char** argv) {
     setenv("VELQOR_SYSTEM_ROOT", root, 1);
 
     sys::HKey key = 0;
-    sys::RegCreateKeyA(sys::HKEY_CLASSES_ROOT, "Bench\\Shell\\open\\command", &key);
+    sys::RegCreateKeyA(sys::hkeyClassesRoot, "Bench\\Shell\\open\\command", &key);
     const std::string text = "\"c:\\ut2003\\system\\velqor.exe\" \"%1\"";
     const auto* data = reinterpret_cast<const unsigned char*>(text.c_str());
     const auto size = static_cast<std::uint32_t>(text.size() + 1);
 
     Time("RegSetValueExA, one value rewritten", count,
-         [&](int) { return sys::RegSetValueExA(key, "", 0, sys::REG_SZ, data, size); });
+         [&](int) { return sys::RegSetValueExA(key, "", 0, sys::regSz, data, size); });
     Time("RegSetValueExA, a new value each call", count, [&](int i) {
-        return sys::RegSetValueExA(key, ("v" + std::to_string(i)).c_str(), 0, sys::REG_SZ, data, size);
+        return sys::RegSetValueExA(key, ("v" + std::to_string(i)).c_str(), 0, sys::regSz, data, size);
     });
     Time("RegCreateKeyA of a new key + close", count / 4, [&](int i) {
         sys::HKey made = 0;
-        std::int32_t status = sys::RegCreateKeyA(sys::HKEY_CLASSES_ROOT, ("Bench\\k" + std::to_string(i)).c_str(), &made);
+        std::int32_t status = sys::RegCreateKeyA(sys::hkeyClassesRoot, ("Bench\\k" + std::to_string(i)).c_str(), &made);
         return status ? status : sys::RegCloseKey(made);
     });
     Time("RegOpenKeyA of 4 levels + close", count, [&](int) {
         sys::HKey opened = 0;
-        std::int32_t status = sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, "bench\\shell\\open\\command", &opened);
+        std::int32_t status = sys::RegOpenKeyA(sys::hkeyClassesRoot, "bench\\shell\\open\\command", &opened);
         return status ? status : sys::RegCloseKey(opened);
     });
     Time("RegQueryValueExA, two phases", count, [&](int) {

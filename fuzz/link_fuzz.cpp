@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(Module1::gameCommand(text, address) == (quoted ? u"\"" + program + u"\"" : program) + u" " + address,
                  "gameCommand takes any folder text unchanged, in quotes when it holds a blank or tab");
 
-    const bool valid = Module1::isValidAddress(address);
+    const bool valid = Module1::IsValidAddress(address);
     FUZZ_REQUIRE(valid == ReferenceValid(address), "a valid address has no blank or control character, no leading -");
     if (valid) {
         // What the process start sees: the program up to the first blank and

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake::registry().Reset();
     int setThrown = 0;
     try {
-        basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, u"k", u"v", text);
+        basRegistry::SetValue(sys::hkeyClassesRoot, u"k", u"v", text);
     } catch (const sys::Error& error) {
         setThrown = error.Number();
     }
@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto bits = static_cast<std::uint32_t>(ref.value);
         const std::string bytes{char(bits), char(bits >> 8), char(bits >> 16), char(bits >> 24)};
         FUZZ_REQUIRE(setThrown == 0 && sets.size() == 1, "one write");
-        FUZZ_REQUIRE(sets[0].type == sys::REG_DWORD && sets[0].data == bytes, "a number is a little-endian REG_DWORD");
+        FUZZ_REQUIRE(sets[0].type == sys::regDword && sets[0].data == bytes, "a number is a little-endian REG_DWORD");
     } else {
         FUZZ_REQUIRE(setThrown == 0 && sets.size() == 1, "one write");
-        FUZZ_REQUIRE(sets[0].type == sys::REG_SZ && sets[0].data == sys::ToAnsi(Trimmed(text)) + '\0',
+        FUZZ_REQUIRE(sets[0].type == sys::regSz && sets[0].data == sys::ToAnsi(Trimmed(text)) + '\0',
                      "a text is written trimmed of blanks, with its NUL");
     }
     return 0;

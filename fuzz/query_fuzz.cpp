@@ -27,16 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     registry.Reset();
     if (!(choice & 0x10)) registry.Put("app\\command", choice & 8 ? "other" : "", type, bytes);
 
-    const RegValue value = basRegistry::QueryValue(sys::HKEY_CLASSES_ROOT, u"App\\Command", u"");
+    const RegValue value = basRegistry::QueryValue(sys::hkeyClassesRoot, u"App\\Command", u"");
 
     FUZZ_REQUIRE(registry.handles.empty(), "the key is closed");
     FUZZ_REQUIRE(basRegistry::regStatus == registry.calls.back().status && registry.calls.back().function == "close",
                  "regStatus ends with the close's status");
     RegValue expected = std::u16string();
     if (!(choice & 0x18)) {
-        if (type == sys::REG_SZ) {
+        if (type == sys::regSz) {
             expected = sys::FromAnsi(bytes.substr(0, bytes.find('\0')));
-        } else if (type == sys::REG_DWORD && bytes.size() <= 4) {
+        } else if (type == sys::regDword && bytes.size() <= 4) {
             // Fewer than four bytes fill the low end of the number.
             std::uint32_t bits = 0;
             for (std::size_t i = 0; i < bytes.size(); ++i) bits |= std::uint32_t(std::uint8_t(bytes[i])) << (8 * i);

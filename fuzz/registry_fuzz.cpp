@@ -113,7 +113,7 @@ constexpr std::int32_t badPath = 161, noAccess = 998;
 class Run {
 public:
     explicit Run(Reader in) : in_(in) {
-        for (HKey base : {currentUser, sys::HKEY_CLASSES_ROOT}) {
+        for (HKey base : {currentUser, sys::hkeyClassesRoot}) {
             HKey key = 0;
             FUZZ_REQUIRE(sys::RegCreateKeyA(base, "Fuzz", &key) == 0 && key != 0, "the base key is created");
             FUZZ_REQUIRE(sys::RegCloseKey(key) == 0, "the base key is closed");
@@ -152,7 +152,7 @@ private:
     From PickFrom() {
         const std::uint8_t pick = in_.Byte();
         if (pick % 8 == 0) return {currentUser, "Fuzz\\", "U"};
-        if (pick % 8 == 1) return {sys::HKEY_CLASSES_ROOT, "Fuzz\\", "R"};
+        if (pick % 8 == 1) return {sys::hkeyClassesRoot, "Fuzz\\", "R"};
         const Handle* handle = PickHandle(pick / 8);
         if (!handle) return {0, "", ""};
         return {handle->real, "", handle->open ? handle->key : ""};
@@ -201,7 +201,7 @@ private:
             FUZZ_REQUIRE(result == 0, "a failed open leaves the handle 0");
             return;
         }
-        FUZZ_REQUIRE(result != 0 && result != currentUser && result != sys::HKEY_CLASSES_ROOT,
+        FUZZ_REQUIRE(result != 0 && result != currentUser && result != sys::hkeyClassesRoot,
                      "an opened subkey gets a handle of its own");
         for (const Handle& other : handles_)
             FUZZ_REQUIRE(!(other.open && other.real == result), "no two open handles are the same");
@@ -211,7 +211,7 @@ private:
     void Set() {
         const Handle* handle = PickHandle(in_.Byte());
         const std::string name = Name(in_, valueLetters, sizeof valueLetters - 1, in_.Byte() % 4);
-        static constexpr std::uint32_t types[] = {sys::REG_SZ, sys::REG_DWORD, 0, 2, 3, 7, 11, 0xFFFFFFFFu};
+        static constexpr std::uint32_t types[] = {sys::regSz, sys::regDword, 0, 2, 3, 7, 11, 0xFFFFFFFFu};
         const std::uint8_t kind = in_.Byte();
         const std::uint32_t type = types[kind % 8];
         const std::size_t size = in_.Byte() % 12;
@@ -231,7 +231,7 @@ private:
             expected = sys::statusInvalidHandle;
         } else {
             // A text keeps the NUL after its counted bytes (a string's own).
-            const bool text = type == sys::REG_SZ || type == 2 || type == 7;
+            const bool text = type == sys::regSz || type == 2 || type == 7;
             if (text && size && bytes[size - 1] != '\0') bytes += '\0';
             model_.keys[handle->key][Fold(name)] = {type, noData ? std::string() : bytes};
         }
@@ -298,7 +298,7 @@ private:
             const bool user = key[0] == 'U';
             const std::string path = "Fuzz" + key.substr(1);
             HKey real = 0;
-            FUZZ_REQUIRE(sys::RegOpenKeyA(user ? currentUser : sys::HKEY_CLASSES_ROOT, path.c_str(), &real) == 0,
+            FUZZ_REQUIRE(sys::RegOpenKeyA(user ? currentUser : sys::hkeyClassesRoot, path.c_str(), &real) == 0,
                          "every key of the model opens");
             for (const auto& [name, value] : values) Check(real, key, name, 0x3D);  // a buffer of 15 bytes
             FUZZ_REQUIRE(sys::RegCloseKey(real) == 0, "the check's handle closes");

@@ -8,8 +8,6 @@
 // counterparts (RegOpenKeyA, SHBrowseForFolderA, ...) take ANSI texts, as the
 // system does; the program converts with ToAnsi/FromAnsi at that boundary.
 //
-// On Windows, include this header before <windows.h>: a few names below are
-// macros there.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "status_codes.h"
 
 // Provided by the program: the start-up routine that the platform runs first.
 namespace Module1 {
@@ -41,14 +41,6 @@ private:
     std::u16string message_;
 };
 
-// Error numbers the program raises or tests for.
-inline constexpr std::int32_t errOverflow = 6;
-inline constexpr std::int32_t errFileNotFound = 53;
-inline constexpr std::int32_t errPermissionDenied = 70;
-inline constexpr std::int32_t errPathNotFound = 76;
-inline constexpr std::int32_t errCantCreateObject = 429;
-inline constexpr std::int32_t errNoSuchMethod = 438;
-
 // Shows the error's message in a message box and ends the program at once.
 [[noreturn]] void ReportUnhandledError(const std::u16string& message);
 
@@ -61,13 +53,6 @@ std::u16string FromAnsi(std::string_view ansi);
 // The system's own wording of a status code that a system function returned
 // (a Win32 error code), without a closing line break.
 std::u16string StatusText(std::int32_t status);
-
-// Status codes the program and the stand-in name.
-inline constexpr std::int32_t statusFileNotFound = 2;     // ERROR_FILE_NOT_FOUND
-inline constexpr std::int32_t statusAccessDenied = 5;     // ERROR_ACCESS_DENIED
-inline constexpr std::int32_t statusInvalidHandle = 6;    // ERROR_INVALID_HANDLE
-inline constexpr std::int32_t statusDiskFull = 112;       // ERROR_DISK_FULL
-inline constexpr std::int32_t statusMoreData = 234;       // ERROR_MORE_DATA
 
 // ---------------------------------------------------------------------------
 // Start-up and the running program.
@@ -130,10 +115,14 @@ std::unique_ptr<Object> CreateObject(const std::u16string& progId);
 // ---------------------------------------------------------------------------
 // Registry functions, ANSI forms, Win32 meanings and status codes.
 using HKey = std::uintptr_t;
-inline constexpr HKey HKEY_CLASSES_ROOT = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000000u)));
+inline constexpr HKey hkeyClassesRoot = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000000u)));
 
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_DWORD = 4;
+// Value types (REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ).
+inline constexpr std::uint32_t regSz = 1;
+inline constexpr std::uint32_t regExpandSz = 2;
+inline constexpr std::uint32_t regBinary = 3;
+inline constexpr std::uint32_t regDword = 4;
+inline constexpr std::uint32_t regMultiSz = 7;
 
 std::int32_t RegOpenKeyA(HKey key, const char* subKey, HKey* result);
 std::int32_t RegCreateKeyA(HKey key, const char* subKey, HKey* result);
@@ -163,13 +152,13 @@ struct BrowseInfo {
     std::int32_t iImage = 0;
 };
 
-inline constexpr std::uint32_t BIF_RETURNONLYFSDIRS = 1;
-inline constexpr std::uint32_t BIF_DONTGOBELOWDOMAIN = 2;
-inline constexpr std::uint32_t BIF_STATUSTEXT = 4;
-inline constexpr std::uint32_t BFFM_INITIALIZED = 1;
-inline constexpr std::uint32_t BFFM_SELCHANGED = 2;
-inline constexpr std::uint32_t BFFM_SETSTATUSTEXTA = 1124;
-inline constexpr std::uint32_t BFFM_SETSELECTIONA = 1126;
+inline constexpr std::uint32_t bifReturnOnlyFsDirs = 1;
+inline constexpr std::uint32_t bifDontGoBelowDomain = 2;
+inline constexpr std::uint32_t bifStatusText = 4;
+inline constexpr std::uint32_t bffmInitialized = 1;
+inline constexpr std::uint32_t bffmSelChanged = 2;
+inline constexpr std::uint32_t bffmSetStatusTextA = 1124;
+inline constexpr std::uint32_t bffmSetSelectionA = 1126;
 inline constexpr std::size_t maxPath = 260;  // MAX_PATH
 
 ItemList SHBrowseForFolderA(BrowseInfo* info);

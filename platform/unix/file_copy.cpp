@@ -31,8 +31,8 @@ constexpr char temporaryMark[] = ".velqor-copy-";
         case EACCES:
         case EPERM:
         case EROFS: throw Error(errPermissionDenied, u"Permission denied: " + path);
-        case ENOSPC: throw Error(61, u"Disk full: " + path);
-        default: throw Error(75, u"Path/File access error: " + path + u": " + unixsys::Utf16(std::strerror(error)));
+        case ENOSPC: throw Error(errDiskFull, u"Disk full: " + path);
+        default: throw Error(errPathFileAccess, u"Path/File access error: " + path + u": " + unixsys::Utf16(std::strerror(error)));
     }
 }
 
@@ -52,7 +52,7 @@ private:
 std::string RandomSuffix() {
     unsigned char bytes[8] = {};
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        throw Error(75, u"Path/File access error: no random numbers for a temporary file name");
+        throw Error(errPathFileAccess, u"Path/File access error: no random numbers for a temporary file name");
     }
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;

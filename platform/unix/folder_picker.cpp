@@ -142,7 +142,7 @@ FolderPicker::FolderPicker(const sys::BrowseInfo& info) : info_(info) {
     title_ = new Label(14, 10, width - 28, 28, true);
     title_->text(info.lpszTitle ? AnsiToHost(info.lpszTitle) : std::string());
     status_ = new Label(14, 40, width - 28, 14, true);
-    if (!(info.ulFlags & sys::BIF_STATUSTEXT)) status_->hide();
+    if (!(info.ulFlags & sys::bifStatusText)) status_->hide();
     tree_ = new PickerTree(14, 58, width - 28, 226);
     tree_->showroot(0);
     tree_->selectmode(FL_TREE_SELECT_SINGLE);
@@ -278,22 +278,22 @@ void FolderPicker::Select(Fl_Tree_Item* item) {
 
 void FolderPicker::SelectionChanged(Fl_Tree_Item* item) {
     const ShellItem* folder = FindItem(ListOf(item));
-    bool confirmable = folder && (folder->fileSystem || !(info_.ulFlags & sys::BIF_RETURNONLYFSDIRS));
+    bool confirmable = folder && (folder->fileSystem || !(info_.ulFlags & sys::bifReturnOnlyFsDirs));
     if (confirmable) {
         ok_->activate();
     } else {
         ok_->deactivate();
     }
-    if (info_.lpfn) info_.lpfn(Handle(), sys::BFFM_SELCHANGED, static_cast<std::intptr_t>(ListOf(item)), info_.lParam);
+    if (info_.lpfn) info_.lpfn(Handle(), sys::bffmSelChanged, static_cast<std::intptr_t>(ListOf(item)), info_.lParam);
 }
 
 std::intptr_t FolderPicker::Message(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (message == sys::BFFM_SETSTATUSTEXTA) {
+    if (message == sys::bffmSetStatusTextA) {
         const char* text = reinterpret_cast<const char*>(lParam);
         status_->text(text ? AnsiToHost(text) : std::string());
         return 0;
     }
-    if (message == sys::BFFM_SETSELECTIONA) {
+    if (message == sys::bffmSetSelectionA) {
         if (wParam) {
             const char* path = reinterpret_cast<const char*>(lParam);
             return path && SelectPath(path) ? 1 : 0;
@@ -353,7 +353,7 @@ sys::ItemList FolderPicker::Run() {
     window_->wait_for_expose();
     Fl::flush();
     tree_->take_focus();
-    if (info_.lpfn) info_.lpfn(Handle(), sys::BFFM_INITIALIZED, 0, info_.lParam);
+    if (info_.lpfn) info_.lpfn(Handle(), sys::bffmInitialized, 0, info_.lParam);
     ready_ = true;
     while (window_->shown()) Fl::wait();
     return result_;

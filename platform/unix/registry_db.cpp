@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "status_codes.h"
+
 namespace unixsys {
 
 namespace {
@@ -39,12 +41,6 @@ constexpr int schemaVersion = 1;
 // as a file in use by another process does on Windows.
 constexpr int busyMilliseconds = 3000;
 
-constexpr std::int32_t statusFileNotFound = 2;
-constexpr std::int32_t statusAccessDenied = 5;
-constexpr std::int32_t statusSharingViolation = 32;
-constexpr std::int32_t statusDiskFull = 112;
-constexpr std::int32_t statusBadDb = 1009;
-constexpr std::int32_t statusIoFailed = 1016;
 
 std::int32_t StatusOf(int rc, int systemErrno) {
     switch (rc & 0xff) {
@@ -55,22 +51,22 @@ std::int32_t StatusOf(int rc, int systemErrno) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return statusAccessDenied;
+        return sys::statusAccessDenied;
     case SQLITE_FULL:
-        return statusDiskFull;
+        return sys::statusDiskFull;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return statusSharingViolation;
+        return sys::statusSharingViolation;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return statusBadDb;
+        return sys::statusBadDb;
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
-        if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS) return statusAccessDenied;
-        if (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG) return statusDiskFull;
-        return statusIoFailed;
+        if (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS) return sys::statusAccessDenied;
+        if (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG) return sys::statusDiskFull;
+        return sys::statusRegistryIoFailed;
     default:
-        return statusIoFailed;
+        return sys::statusRegistryIoFailed;
     }
 }
 
@@ -100,7 +96,7 @@ std::int32_t RegistryDb::Status(int rc) const {
     // A store SQLite could open only for reading, in WAL mode and without the
     // shared-memory file, cannot be opened at all: that is a denied write
     // (the errno of the failed open is often gone by now).
-    if ((rc & 0xff) == SQLITE_CANTOPEN && sqlite3_db_readonly(db_, "main") == 1) return statusAccessDenied;
+    if ((rc & 0xff) == SQLITE_CANTOPEN && sqlite3_db_readonly(db_, "main") == 1) return sys::statusAccessDenied;
     return StatusOf(rc, sqlite3_system_errno(db_));
 }
 
@@ -110,7 +106,7 @@ std::int32_t RegistryDb::Open(const std::string& path, std::unique_ptr<RegistryD
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
-        std::int32_t status = handle ? StatusOf(rc, sqlite3_system_errno(handle)) : statusIoFailed;
+        std::int32_t status = handle ? StatusOf(rc, sqlite3_system_errno(handle)) : sys::statusRegistryIoFailed;
         sqlite3_close(handle);
         return status;
     }
@@ -150,7 +146,7 @@ std::int32_t RegistryDb::EnsureSchema() {
     int current = 0;
     if (std::int32_t status = version(current)) return status;
     if (current == schemaVersion) return 0;
-    if (current != 0) return statusBadDb;  // a store this program does not know
+    if (current != 0) return sys::statusBadDb;  // a store this program does not know
     // Another process may be creating it at the same moment: check again
     // inside the write transaction.
     if (std::int32_t status = Exec("BEGIN IMMEDIATE")) return status;
@@ -193,7 +189,7 @@ std::int32_t RegistryDb::Lookup(std::int64_t parent, const std::string& folded, 
         id = sqlite3_column_int64(findKey_, 0);
         return 0;
     }
-    return rc == SQLITE_DONE ? statusFileNotFound : Status(rc);
+    return rc == SQLITE_DONE ? sys::statusFileNotFound : Status(rc);
 }
 
 std::int32_t RegistryDb::Walk(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id) {
@@ -207,7 +203,7 @@ std::int32_t RegistryDb::Walk(std::int64_t parent, const std::vector<RegName>& p
     std::int64_t at = parent;
     for (const RegName& name : path) {
         status = Lookup(at, name.folded, at);
-        if (status == statusFileNotFound && create) {
+        if (status == sys::statusFileNotFound && create) {
             Reset reset(insertKey_);
             sqlite3_bind_int64(insertKey_, 1, at);
             BindText(insertKey_, 2, name.stored);
@@ -237,7 +233,7 @@ std::int32_t RegistryDb::CreateKey(std::int64_t parent, const std::vector<RegNam
     // An existing key needs no write lock, and opens in a store that cannot
     // be written; the write transaction walks the path anew.
     std::int32_t status = Walk(parent, path, false, id);
-    return status == statusFileNotFound ? Walk(parent, path, true, id) : status;
+    return status == sys::statusFileNotFound ? Walk(parent, path, true, id) : status;
 }
 
 std::int32_t RegistryDb::GetValue(std::int64_t key, const std::string& foldedName, RegData& data) {
@@ -245,7 +241,7 @@ std::int32_t RegistryDb::GetValue(std::int64_t key, const std::string& foldedNam
     sqlite3_bind_int64(getValue_, 1, key);
     BindText(getValue_, 2, foldedName);
     int rc = sqlite3_step(getValue_);
-    if (rc == SQLITE_DONE) return statusFileNotFound;
+    if (rc == SQLITE_DONE) return sys::statusFileNotFound;
     if (rc != SQLITE_ROW) return Status(rc);
     data.type = static_cast<std::uint32_t>(sqlite3_column_int64(getValue_, 0));
     const void* bytes = sqlite3_column_blob(getValue_, 1);

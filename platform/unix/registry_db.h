@@ -1,5 +1,5 @@
 // The registry store's file: keys and values in SQLite, one transaction per
-// call. Knows nothing of handles or ANSI; registry_store.cpp does.
+// call. Knows nothing of handles or ANSI; registry.cpp does.
 #pragma once
 
 #include <cstdint>

@@ -5,20 +5,20 @@ namespace sys {
 
 std::u16string StatusText(std::int32_t status) {
     switch (status) {
-        case 0: return u"The operation completed successfully.";
-        case 2: return u"The system cannot find the file specified.";
-        case 3: return u"The system cannot find the path specified.";
-        case 5: return u"Access is denied.";
-        case 6: return u"The handle is invalid.";
-        case 8: return u"Not enough memory resources are available to process this command.";
-        case 32: return u"The process cannot access the file because it is being used by another process.";
-        case 87: return u"The parameter is incorrect.";
-        case 112: return u"There is not enough space on the disk.";
-        case 161: return u"The specified path is invalid.";
-        case 234: return u"More data is available.";
-        case 998: return u"Invalid access to memory location.";
-        case 1009: return u"The configuration registry database is corrupt.";
-        case 1016: return u"An I/O operation initiated by the registry failed unrecoverably.";
+        case statusSuccess: return u"The operation completed successfully.";
+        case statusFileNotFound: return u"The system cannot find the file specified.";
+        case statusPathNotFound: return u"The system cannot find the path specified.";
+        case statusAccessDenied: return u"Access is denied.";
+        case statusInvalidHandle: return u"The handle is invalid.";
+        case statusNotEnoughMemory: return u"Not enough memory resources are available to process this command.";
+        case statusSharingViolation: return u"The process cannot access the file because it is being used by another process.";
+        case statusInvalidParameter: return u"The parameter is incorrect.";
+        case statusDiskFull: return u"There is not enough space on the disk.";
+        case statusBadPathname: return u"The specified path is invalid.";
+        case statusMoreData: return u"More data is available.";
+        case statusNoAccess: return u"Invalid access to memory location.";
+        case statusBadDb: return u"The configuration registry database is corrupt.";
+        case statusRegistryIoFailed: return u"An I/O operation initiated by the registry failed unrecoverably.";
     }
     std::string digits = std::to_string(status);
     return u"Unknown error " + std::u16string(digits.begin(), digits.end()) + u".";

@@ -2,19 +2,22 @@
 //
 // The stand-in implements platform.h on Linux as far as this program needs it:
 // - Registry: the five ANSI functions over a SQLite store in the system root
-//   (registry_store.cpp, registry_db.cpp), under the four predefined roots
+//   (registry.cpp, registry_db.cpp), under the four predefined roots
 //   HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_USERS.
 // - Paths: Windows paths on one folder per drive in the system root, names
 //   matched without regard to case (system_root.cpp).
-// - Text: Windows-1252 as the ANSI code page, through iconv (ansi.cpp).
+// - Text: Windows-1252 as the ANSI code page, from a table (ansi.cpp).
 // - Processes: a command text started as Windows starts it (process.cpp),
-//   the copy of a file (file_copy.cpp), the running program (program.cpp).
+//   the copy of a file (file_copy.cpp), the command line
+//   (command_line.cpp), the running program (program.cpp), its exit status
+//   (exit_status.cpp).
+// - The Linux desktop: URL schemes registered as desktop entries (desktop.cpp).
 // - Objects: one COM class, "Scripting.FileSystemObject", with one method,
 //   FileExists (object.cpp).
 // - Windows on FLTK: sys::Form (form.cpp), the message box (message_box.cpp),
 //   the folder picker and its shell functions (folder_picker.cpp, shell.cpp),
 //   ShellExecuteA through xdg-open (shell_execute.cpp), the report of
-//   unhandled errors (report.cpp), the entry point (main.cpp).
+//   unhandled errors (report.cpp), the entry point (entry.cpp).
 //
 // It deliberately ignores what this program never relies on:
 // - Message box styles: every box has one OK button and no icon.

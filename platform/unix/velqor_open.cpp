@@ -49,7 +49,6 @@ bool IsSchemeChar(char c, bool first) {
     return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
 }
 
-constexpr std::uint32_t REG_EXPAND_SZ = 2;
 
 // What the scheme's command key gave: the command, or why there is none.
 enum class Found { Command, NotRegistered, Unreadable };
@@ -68,7 +67,7 @@ Lookup Unreadable(std::int32_t status) {
 // means that nothing is registered; any other failure is the store's.
 Lookup ReadCommand(const std::string& keyPath) {
     sys::HKey key = 0;
-    std::int32_t status = sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, keyPath.c_str(), &key);
+    std::int32_t status = sys::RegOpenKeyA(sys::hkeyClassesRoot, keyPath.c_str(), &key);
     if (status == sys::statusFileNotFound) return {Found::NotRegistered, "", ""};
     if (status != 0) return Unreadable(status);
     std::uint32_t type = 0, size = 0;
@@ -83,8 +82,8 @@ Lookup ReadCommand(const std::string& keyPath) {
     sys::RegCloseKey(key);
     if (status == sys::statusFileNotFound) return {Found::NotRegistered, "", ""};
     if (status != 0) return Unreadable(status);
-    if (type != sys::REG_SZ && type != REG_EXPAND_SZ) return {Found::NotRegistered, "", ""};
-    if (type == REG_EXPAND_SZ) command = ExpandEnvironment(command);
+    if (type != sys::regSz && type != sys::regExpandSz) return {Found::NotRegistered, "", ""};
+    if (type == sys::regExpandSz) command = ExpandEnvironment(command);
     return {Found::Command, command, ""};
 }
 

@@ -71,7 +71,7 @@ bool KeyNameIsUsable(const std::string& key) {
 
 sys::HKey Create(const std::string& path) {
     sys::HKey key = 0;
-    Check("create", sys::RegCreateKeyA(sys::HKEY_CLASSES_ROOT, path.c_str(), &key));
+    Check("create", sys::RegCreateKeyA(sys::hkeyClassesRoot, path.c_str(), &key));
     return key;
 }
 
@@ -83,7 +83,7 @@ void Set(sys::HKey key, const std::string& name, std::uint32_t type, const std::
 void SetDword(sys::HKey key, const std::string& name, std::uint32_t number) {
     const unsigned char bytes[4] = {static_cast<unsigned char>(number), static_cast<unsigned char>(number >> 8),
                                     static_cast<unsigned char>(number >> 16), static_cast<unsigned char>(number >> 24)};
-    Set(key, name, sys::REG_DWORD, std::string(reinterpret_cast<const char*>(bytes), 4));
+    Set(key, name, sys::regDword, std::string(reinterpret_cast<const char*>(bytes), 4));
 }
 
 void Close(sys::HKey key) { Check("close", sys::RegCloseKey(key)); }
@@ -103,11 +103,11 @@ std::string ToHost(const std::string& ansi) { return IsAscii(ansi) ? ansi : unix
 
 // A text up to its NUL, a number in decimal, anything else as hex bytes.
 std::string Shown(std::uint32_t type, const std::vector<unsigned char>& data) {
-    if (type == sys::REG_SZ) {
+    if (type == sys::regSz) {
         std::string text(data.begin(), data.end());
         return ToHost(text.substr(0, text.find('\0')));
     }
-    if (type == sys::REG_DWORD && data.size() == 4) {
+    if (type == sys::regDword && data.size() == 4) {
         return std::to_string(data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24);
     }
     std::string hex = "hex(" + std::to_string(type) + "):";
@@ -121,7 +121,7 @@ std::string Shown(std::uint32_t type, const std::vector<unsigned char>& data) {
 
 void Get(const std::string& path, const std::string& name) {
     sys::HKey key = 0;
-    Check("open", sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, path.c_str(), &key));
+    Check("open", sys::RegOpenKeyA(sys::hkeyClassesRoot, path.c_str(), &key));
     std::uint32_t type = 0, size = 0;
     Check("query", sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size));
     std::vector<unsigned char> data(size);
@@ -148,7 +148,7 @@ void Write(const std::string& prefix, int count) {
 [[noreturn]] void Chains(const std::string& prefix) {
     for (int i = 0;; ++i) {
         sys::HKey key = Create("Chains\\" + prefix + "-" + std::to_string(i) + "\\a\\b\\c");
-        Set(key, "done", sys::REG_SZ, std::string("yes", 4));
+        Set(key, "done", sys::regSz, std::string("yes", 4));
         Close(key);
         std::printf("%d\n", i);
         std::fflush(stdout);
@@ -190,23 +190,22 @@ int main(int argc, char** argv) {
         Get(arg(2), argc == 4 ? arg(3) : "");
     } else if (command == "set" && argc == 5) {
         sys::HKey key = Create(arg(2));
-        Set(key, arg(3), sys::REG_SZ, arg(4) + '\0');
+        Set(key, arg(3), sys::regSz, arg(4) + '\0');
         Close(key);
     } else if (command == "setx" && argc == 5) {
-        constexpr std::uint32_t regExpandSz = 2;
         sys::HKey key = Create(arg(2));
-        Set(key, arg(3), regExpandSz, arg(4) + '\0');
+        Set(key, arg(3), sys::regExpandSz, arg(4) + '\0');
         Close(key);
     } else if (command == "hold" && argc == 3) {
         Hold(argv[2]);
     } else if (command == "has" && argc == 3) {
         sys::HKey key = 0;
-        const bool found = sys::RegOpenKeyA(sys::HKEY_CLASSES_ROOT, arg(2).c_str(), &key) == 0;
+        const bool found = sys::RegOpenKeyA(sys::hkeyClassesRoot, arg(2).c_str(), &key) == 0;
         if (found) Close(key);
         return found ? 0 : 1;
     } else if (command == "fill" && argc == 5) {
         sys::HKey key = Create(arg(2));
-        Set(key, arg(3), 3, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
+        Set(key, arg(3), sys::regBinary, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
         Close(key);
     } else if (command == "write" && argc == 4) {
         Write(argv[2], std::atoi(argv[3]));

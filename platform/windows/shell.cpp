@@ -1,7 +1,6 @@
-// sys's shell functions on shell32: the folder picker, and opening a file or address.
+// sys's folder picker functions on shell32 and user32.
 #include "win.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 
 namespace sys {
@@ -51,12 +50,5 @@ std::intptr_t SendMessageA(Hwnd window, std::uint32_t message, std::uintptr_t wP
 }
 
 char* lstrcatA(char* destination, const char* source) { return ::lstrcatA(destination, source); }
-
-std::intptr_t ShellExecuteA(Hwnd owner, const char* operation, const char* file, const char* parameters,
-                            const char* directory, int showCommand) {
-    HINSTANCE result = ::ShellExecuteA(reinterpret_cast<HWND>(owner), operation, file, parameters, directory,
-                                       showCommand);
-    return reinterpret_cast<std::intptr_t>(result);
-}
 
 }  // namespace sys

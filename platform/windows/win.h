@@ -1,8 +1,4 @@
 // What the Win32 platform's pieces share, beyond platform.h.
-//
-// platform.h comes first: windows.h defines some of its names (REG_SZ,
-// HKEY_CLASSES_ROOT, BIF_*, BFFM_*) as macros. Include windows.h only
-// through this header; after it, those names mean the system's macros.
 #pragma once
 
 #include "platform.h"

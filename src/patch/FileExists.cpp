@@ -8,7 +8,7 @@ Boolean FileExists(const std::u16string& path) {
     std::unique_ptr<sys::Object> fileSystem = sys::CreateObject(u"Scripting.FileSystemObject");
     std::u16string argument = path;
     std::optional<bool> exists = fileSystem->Invoke(u"FileExists", argument);
-    return exists.value_or(false) ? True : False;
+    return exists.value_or(false) ? booleanTrue : booleanFalse;
 }
 
 }  // namespace patch

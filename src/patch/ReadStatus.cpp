@@ -4,8 +4,8 @@
 namespace patch {
 
 StatusCaptions ReadStatus() {
-    RegValue unreal = basRegistry::QueryValue(sys::HKEY_CLASSES_ROOT, u"unreal\\Shell\\open\\command", u"");
-    RegValue ut2k3 = basRegistry::QueryValue(sys::HKEY_CLASSES_ROOT, u"ut2k3\\Shell\\open\\command", u"");
+    RegValue unreal = basRegistry::QueryValue(sys::hkeyClassesRoot, u"unreal\\Shell\\open\\command", u"");
+    RegValue ut2k3 = basRegistry::QueryValue(sys::hkeyClassesRoot, u"ut2k3\\Shell\\open\\command", u"");
     return statusCaptions(unreal, ut2k3);
 }
 

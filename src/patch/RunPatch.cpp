@@ -25,7 +25,7 @@ struct LookupFailed {
 
 void Write(const std::vector<RegistryWrite>& writes) {
     for (const RegistryWrite& write : writes) {
-        std::int32_t status = basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, write.key, write.valueName, write.value);
+        std::int32_t status = basRegistry::SetValue(sys::hkeyClassesRoot, write.key, write.valueName, write.value);
         if (status != 0) throw WriteFailed{write.key, status};
     }
 }
@@ -37,7 +37,7 @@ void CheckLookup(const std::u16string& key) {
 }
 
 bool KeyThere(const std::u16string& key) {
-    const bool there = basRegistry::KeyExists(sys::HKEY_CLASSES_ROOT, key) != False;
+    const bool there = basRegistry::KeyExists(sys::hkeyClassesRoot, key) != booleanFalse;
     CheckLookup(key);
     return there;
 }
@@ -47,8 +47,8 @@ bool KeyThere(const std::u16string& key) {
 // no longer holds its handler, is written anew.
 bool Ut2k3Works(const std::u16string& ut2003Folder) {
     RegValue command;
-    for (const RegistryWrite& write : ut2k3Registration(ut2003Folder)) {
-        command = basRegistry::QueryValue(sys::HKEY_CLASSES_ROOT, write.key, write.valueName);
+    for (const RegistryWrite& write : Ut2k3Registration(ut2003Folder)) {
+        command = basRegistry::QueryValue(sys::hkeyClassesRoot, write.key, write.valueName);
         CheckLookup(write.key);
         if (basRegistry::lookupStatus != 0) return false;
     }
@@ -109,14 +109,14 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         if (!FileExists(ut2003Game)) {
             return Refused({u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u"."});
         }
-        const bool utThere = FileExists(utGame) != False;
+        const bool utThere = FileExists(utGame) != booleanFalse;
         const bool unrealThere = KeyThere(u"unreal");
         const bool ut2k3Kept = KeyThere(u"ut2k3") && Ut2k3Works(ut2003Folder);
         unrealLeft = unrealThere && !utThere;
 
         unrealRepointed = utThere && unrealThere;
-        if (unrealRepointed) Write(unrealRegistration(utFolder));
-        if (!ut2k3Kept) Write(ut2k3Registration(ut2003Folder));
+        if (unrealRepointed) Write(UnrealRegistration(utFolder));
+        if (!ut2k3Kept) Write(Ut2k3Registration(ut2003Folder));
         // What an interrupted copy left goes first, whether or not a copy follows.
         sys::RemoveUnfinishedCopies(handlerFile);
         // The running program itself becomes the handler, whatever its file is

@@ -12,8 +12,8 @@ std::u16string desktopSchemes(bool unrealRepointed, const std::u16string& ut2003
     };
     // A ut2k3 key that was there before is left as it is; the desktop is sent
     // to it only when it runs the handler copy that this patch put in place.
-    const RegistryWrite command = ut2k3Registration(ut2003Folder).back();
-    if (basRegistry::QueryValue(sys::HKEY_CLASSES_ROOT, command.key, command.valueName) ==
+    const RegistryWrite command = Ut2k3Registration(ut2003Folder).back();
+    if (basRegistry::QueryValue(sys::hkeyClassesRoot, command.key, command.valueName) ==
         RegValue(text::TrimBlanks(command.value))) {
         registerScheme(u"ut2k3");
     }

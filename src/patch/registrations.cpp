@@ -6,7 +6,7 @@
 // without regard to case, so "shell" and "Shell" reach the same key. A program
 // path with a blank stands in double quotes, else Windows would start the
 // program named by the text before the blank (c:\my.exe for c:\my games\...).
-std::vector<RegistryWrite> unrealRegistration(const std::u16string& utFolder) {
+std::vector<RegistryWrite> UnrealRegistration(const std::u16string& utFolder) {
     return {
         {u"unreal", u"", u"URL:Unreal Tournament Protocol"},
         {u"unreal", u"URL Protocol", u""},
@@ -17,7 +17,7 @@ std::vector<RegistryWrite> unrealRegistration(const std::u16string& utFolder) {
     };
 }
 
-std::vector<RegistryWrite> ut2k3Registration(const std::u16string& ut2003Folder) {
+std::vector<RegistryWrite> Ut2k3Registration(const std::u16string& ut2003Folder) {
     return {
         {u"ut2k3", u"", u"URL:Unreal Tournament 2003 Protocol"},
         {u"ut2k3", u"URL Protocol", u""},

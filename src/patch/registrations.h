@@ -12,7 +12,7 @@ struct RegistryWrite {
 };
 
 // Points the unreal scheme at Unreal Tournament in utFolder.
-std::vector<RegistryWrite> unrealRegistration(const std::u16string& utFolder);
+std::vector<RegistryWrite> UnrealRegistration(const std::u16string& utFolder);
 
 // Registers the ut2k3 scheme with the handler copy in ut2003Folder.
-std::vector<RegistryWrite> ut2k3Registration(const std::u16string& ut2003Folder);
+std::vector<RegistryWrite> Ut2k3Registration(const std::u16string& ut2003Folder);

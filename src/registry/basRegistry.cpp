@@ -46,7 +46,7 @@ bool IsNumber(const std::u16string& text) {
 
 std::int32_t ToInt32(const std::u16string& text) {
     NumberParts parts;
-    if (!ParseNumber(text, parts)) throw sys::Error(13, u"Type mismatch");
+    if (!ParseNumber(text, parts)) throw sys::Error(sys::errTypeMismatch, u"Type mismatch");
     // Exact decimal arithmetic: no binary rounding of long digit strings.
     std::uint64_t magnitude = 0;
     for (char16_t c : parts.whole) {
@@ -67,7 +67,7 @@ std::int32_t ToInt32(const std::u16string& text) {
 Boolean KeyExists(sys::HKey root, const std::u16string& keyPath) {
     sys::HKey key = 0;
     lookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
-    Boolean exists = key != 0 ? True : False;
+    Boolean exists = key != 0 ? booleanTrue : booleanFalse;
     regStatus = sys::RegCloseKey(key);
     return exists;
 }
@@ -81,7 +81,7 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
     if (key != 0) {
         const std::string name = sys::ToAnsi(valueName);
         lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
-        if (type == sys::REG_SZ) {
+        if (type == sys::regSz) {
             // A buffer of as many blanks as the first phase reported bytes.
             std::string buffer(size, ' ');
             std::uint32_t dataType = 0;
@@ -92,7 +92,7 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
                 std::size_t nul = textBuffer.find(u'\0');
                 result = nul == std::u16string::npos ? textBuffer : textBuffer.substr(0, nul);
             }
-        } else if (type == sys::REG_DWORD) {
+        } else if (type == sys::regDword) {
             std::uint32_t numberSize = 4;
             unsigned char data[4] = {};
             lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, data, &numberSize);
@@ -127,12 +127,12 @@ std::int32_t SetValue(sys::HKey root, const std::u16string& keyPath, const std::
         const std::uint32_t bits = static_cast<std::uint32_t>(number);
         const unsigned char data[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
                                        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-        setStatus = regStatus = sys::RegSetValueExA(key, name.c_str(), 0, sys::REG_DWORD, data, 4);
+        setStatus = regStatus = sys::RegSetValueExA(key, name.c_str(), 0, sys::regDword, data, 4);
     } else {
         // The length counts the NUL; in a single-byte code page, the characters.
         std::string data = sys::ToAnsi(text::TrimBlanks(*textValue));
         data += '\0';
-        setStatus = regStatus = sys::RegSetValueExA(key, name.c_str(), 0, sys::REG_SZ,
+        setStatus = regStatus = sys::RegSetValueExA(key, name.c_str(), 0, sys::regSz,
                                                     reinterpret_cast<const unsigned char*>(data.data()),
                                                     std::uint32_t(data.size()));
     }

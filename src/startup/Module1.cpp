@@ -31,7 +31,7 @@ std::u16string gameCommand(std::u16string_view programFolder, std::u16string_vie
     return command;
 }
 
-bool isValidAddress(std::u16string_view address) {
+bool IsValidAddress(std::u16string_view address) {
     if (!address.empty() && address.front() == u'-') return false;
     for (char16_t c : address) {
         bool control = c <= 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -48,7 +48,7 @@ void Main() {
         return;
     }
     std::u16string address = linkAddress(commandLine);
-    if (!isValidAddress(address)) {
+    if (!IsValidAddress(address)) {
         sys::MsgBox(invalidLinkMessage);
         sys::SetExitStatus(1);  // the link was not opened
         return;

@@ -20,7 +20,7 @@ std::u16string gameCommand(std::u16string_view programFolder, std::u16string_vie
 // A link is untrusted text from a web page, and the game reads switches from its
 // command line: an address may hold no blank or control character and may not
 // begin with "-". The empty address (a bare "ut2k3://") starts the game alone.
-bool isValidAddress(std::u16string_view address);
+bool IsValidAddress(std::u16string_view address);
 
 inline constexpr char16_t invalidLinkMessage[] = u"The link holds no valid address.";
 

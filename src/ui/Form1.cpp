@@ -14,13 +14,13 @@ void Form1::Click(std::string_view control) {
     } else if (control == "info") {
         TheForm2().Show();
     } else if (control == "pathutgo") {
-        pickFolderInto("pathut");
+        PickFolderInto("pathut");
     } else if (control == "pathut2k3go") {
-        pickFolderInto("pathut2k3");
+        PickFolderInto("pathut2k3");
     }
 }
 
-void Form1::pickFolderInto(std::string_view box) {
+void Form1::PickFolderInto(std::string_view box) {
     std::u16string folder = Module2::BrowseForFolder(*this, u"Select A Destination Folder", Text(box));
     if (folder.size() == 0) return;  // cancelled
     SetText(box, folder);

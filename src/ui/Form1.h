@@ -27,5 +27,5 @@ public:
     void RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder);
 
 private:
-    void pickFolderInto(std::string_view box);
+    void PickFolderInto(std::string_view box);
 };

@@ -16,7 +16,7 @@ std::u16string BrowseForFolder(sys::Form& owner, const std::u16string& title, co
     info.hwndOwner = owner.Handle();
     std::string ansiTitle = sys::ToAnsi(title);
     info.lpszTitle = sys::lstrcatA(ansiTitle.data(), "");
-    info.ulFlags = sys::BIF_RETURNONLYFSDIRS + sys::BIF_DONTGOBELOWDOMAIN + sys::BIF_STATUSTEXT;
+    info.ulFlags = sys::bifReturnOnlyFsDirs + sys::bifDontGoBelowDomain + sys::bifStatusText;
     info.lpfn = &BrowseCallbackProc;
 
     sys::ItemList items = sys::SHBrowseForFolderA(&info);
@@ -34,13 +34,13 @@ std::u16string BrowseForFolder(sys::Form& owner, const std::u16string& title, co
 std::int32_t BrowseCallbackProc(sys::Hwnd dialogWindow, std::uint32_t message, std::intptr_t lParam,
                                 std::intptr_t /*lpData*/) {
     try {
-        if (message == sys::BFFM_INITIALIZED) {
+        if (message == sys::bffmInitialized) {
             std::string start = sys::ToAnsi(browseStartPath);
-            sys::SendMessageA(dialogWindow, sys::BFFM_SETSELECTIONA, 1, reinterpret_cast<std::intptr_t>(start.c_str()));
-        } else if (message == sys::BFFM_SELCHANGED) {
+            sys::SendMessageA(dialogWindow, sys::bffmSetSelectionA, 1, reinterpret_cast<std::intptr_t>(start.c_str()));
+        } else if (message == sys::bffmSelChanged) {
             std::string buffer = PathBuffer();
             if (sys::SHGetPathFromIDListA(static_cast<sys::ItemList>(lParam), buffer.data()) == 1) {
-                sys::SendMessageA(dialogWindow, sys::BFFM_SETSTATUSTEXTA, 0,
+                sys::SendMessageA(dialogWindow, sys::bffmSetStatusTextA, 0,
                                   reinterpret_cast<std::intptr_t>(buffer.c_str()));
             }
         }

@@ -16,17 +16,17 @@
 
 namespace {
 
-using sys::HKEY_CLASSES_ROOT;
+using sys::hkeyClassesRoot;
 using sys::HKey;
 
 const HKey currentUser = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000001u)));
-constexpr std::uint32_t REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_MULTI_SZ = 7;
+using sys::regBinary, sys::regExpandSz, sys::regMultiSz;
 
 // The fresh key of one row, created and open, removed afterwards.
 struct Scratch {
     std::string name = contract::FreshKeyName();
     HKey key = 0;
-    Scratch() { sys::RegCreateKeyA(HKEY_CLASSES_ROOT, name.c_str(), &key); }
+    Scratch() { sys::RegCreateKeyA(hkeyClassesRoot, name.c_str(), &key); }
     ~Scratch() {
         sys::RegCloseKey(key);
         contract::DeleteKey(name);
@@ -56,8 +56,8 @@ std::string Opened(std::int32_t status, HKey given, HKey result) {
     if (status != 0) return Status(status) + (result == 0 ? ", handle 0" : ", handle left set");
     std::string seen = given == result ? "0, same handle" : "0, new handle";
     const unsigned char text[] = "x";
-    const bool root = result == HKEY_CLASSES_ROOT || result == currentUser;  // nothing is written there
-    if (!root && sys::RegSetValueExA(result, "through", 0, sys::REG_SZ, text, 2) != 0) seen += ", not usable";
+    const bool root = result == hkeyClassesRoot || result == currentUser;  // nothing is written there
+    if (!root && sys::RegSetValueExA(result, "through", 0, sys::regSz, text, 2) != 0) seen += ", not usable";
     if (given != result && sys::RegCloseKey(result) != 0) seen += ", close failed";
     return seen;
 }
@@ -111,15 +111,15 @@ const Row rows[] = {
          return Seen() << Status(sys::RegOpenKeyA(0x7FFF0004, "", &result)) << (result == 0x7FFF0004 ? ", same handle" : "");
      },
      "0, same handle"},
-    {"OpenEmptySubkeyOfARootGivesTheRoot", [](Scratch&) { return Open(HKEY_CLASSES_ROOT, ""); }, "0, same handle"},
+    {"OpenEmptySubkeyOfARootGivesTheRoot", [](Scratch&) { return Open(hkeyClassesRoot, ""); }, "0, same handle"},
     {"CreateEmptySubkeyGivesANewHandle", [](Scratch& s) { return Seen() << Create(s.key, "") << " / " << SizeOf(s.key, "through"); },
      "0, new handle / 0 type 1 size 2"},
     // RegCreateKeyA: "If hKey is one of the predefined keys, lpSubKey may be
     // NULL. In that case, phkResult receives the same hKey handle".
-    {"CreateNullSubkeyOfARootGivesTheRoot", [](Scratch&) { return Create(HKEY_CLASSES_ROOT, nullptr); },
+    {"CreateNullSubkeyOfARootGivesTheRoot", [](Scratch&) { return Create(hkeyClassesRoot, nullptr); },
      "0, same handle",
      "Wine 8 opens a new handle to the root (RegCreateKeyA reference page: the same hKey handle)"},
-    {"OpenMissingKeyGives2AndHandle0", [](Scratch& s) { return Open(HKEY_CLASSES_ROOT, s.Path("none").c_str()); },
+    {"OpenMissingKeyGives2AndHandle0", [](Scratch& s) { return Open(hkeyClassesRoot, s.Path("none").c_str()); },
      "2, handle 0"},
     // What a failed call leaves in its handle and type outputs is not
     // documented, apart from the missing key: Wine leaves some untouched and
@@ -134,19 +134,19 @@ const Row rows[] = {
     {"CloseTwiceGives6",
      [](Scratch& s) {
          HKey key = 0;
-         sys::RegOpenKeyA(HKEY_CLASSES_ROOT, s.name.c_str(), &key);
+         sys::RegOpenKeyA(hkeyClassesRoot, s.name.c_str(), &key);
          const std::string first = Status(sys::RegCloseKey(key));
          std::uint32_t size = 0;
          return Seen() << first << " " << Status(sys::RegCloseKey(key)) << " / "
                        << Status(sys::RegQueryValueExA(key, "", nullptr, nullptr, nullptr, &size));
      },
      "0 6 / 6"},
-    {"CloseARootGives0", [](Scratch&) { return Status(sys::RegCloseKey(HKEY_CLASSES_ROOT)); }, "0"},
+    {"CloseARootGives0", [](Scratch&) { return Status(sys::RegCloseKey(hkeyClassesRoot)); }, "0"},
 
     // Paths: nested create, doubled and closing backslashes, a leading one.
     {"CreateMakesEveryMissingKey",
-     [](Scratch& s) { return Seen() << Create(HKEY_CLASSES_ROOT, s.Path("a\\b\\c").c_str()) << " / "
-                             << Open(HKEY_CLASSES_ROOT, s.Path("a\\b").c_str()); },
+     [](Scratch& s) { return Seen() << Create(hkeyClassesRoot, s.Path("a\\b\\c").c_str()) << " / "
+                             << Open(hkeyClassesRoot, s.Path("a\\b").c_str()); },
      "0, new handle / 0, new handle"},
     {"DoubledBackslashesSeparateOnce",
      [](Scratch& s) { return Seen() << Create(s.key, "a\\\\b") << " / " << Open(s.key, "a\\b") << " / " << Open(s.key, "a\\\\b\\\\"); },
@@ -154,9 +154,9 @@ const Row rows[] = {
     {"ClosingBackslashIsAllowed",
      [](Scratch& s) { return Seen() << Create(s.key, "a\\") << " / " << Open(s.key, "a\\"); }, "0, new handle / 0, new handle"},
     {"LeadingBackslashOpensBelowClassesRoot",
-     [](Scratch& s) { return Open(HKEY_CLASSES_ROOT, ("\\" + s.name).c_str()); }, "0, new handle"},
+     [](Scratch& s) { return Open(hkeyClassesRoot, ("\\" + s.name).c_str()); }, "0, new handle"},
     {"LeadingBackslashCreatesNothing",
-     [](Scratch& s) { return Create(HKEY_CLASSES_ROOT, ("\\" + s.Path("x")).c_str()); }, "161, handle 0"},
+     [](Scratch& s) { return Create(hkeyClassesRoot, ("\\" + s.Path("x")).c_str()); }, "161, handle 0"},
     {"LeadingBackslashBelowAnOrdinaryKeyIsABadPath", [](Scratch& s) { return Open(s.key, "\\x"); },
      "161, handle 0"},
     {"LeadingBackslashBelowCurrentUserIsABadPath", [](Scratch&) { return Open(currentUser, "\\Software"); },
@@ -170,34 +170,34 @@ const Row rows[] = {
     {"FoldingIsNotStrippingAccents",
      [](Scratch& s) { return Seen() << Create(s.key, "\xC9") << " / " << Open(s.key, "E"); }, "0, new handle / 2, handle 0"},
     {"ValueNamesIgnoreCase",
-     [](Scratch& s) { return Seen() << Status(Set(s.key, "Mode", sys::REG_SZ, "on", 3)) << ", " << SizeOf(s.key, "MODE"); },
+     [](Scratch& s) { return Seen() << Status(Set(s.key, "Mode", sys::regSz, "on", 3)) << ", " << SizeOf(s.key, "MODE"); },
      "0, 0 type 1 size 3"},
     {"DefaultValueUnderNullOrEmptyName",
-     [](Scratch& s) { return Seen() << Status(Set(s.key, nullptr, sys::REG_SZ, "open", 5)) << ", " << SizeOf(s.key, ""); },
+     [](Scratch& s) { return Seen() << Status(Set(s.key, nullptr, sys::regSz, "open", 5)) << ", " << SizeOf(s.key, ""); },
      "0, 0 type 1 size 5"},
 
-    // Sizes. RegSetValueExA: for REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ the
+    // Sizes. RegSetValueExA: for REG_SZ, regExpandSz and regMultiSz the
     // size must include the closing NUL; one left out is kept when it
     // follows the counted bytes.
-    {"TextWithItsNul", [](Scratch& s) { return Stored(s, sys::REG_SZ, std::string("abc\0", 4), 4); },
+    {"TextWithItsNul", [](Scratch& s) { return Stored(s, sys::regSz, std::string("abc\0", 4), 4); },
      "0, 0 type 1 size 4"},
-    {"TextNulLeftOutIsKept", [](Scratch& s) { return Stored(s, sys::REG_SZ, std::string("abc\0", 4), 3); },
+    {"TextNulLeftOutIsKept", [](Scratch& s) { return Stored(s, sys::regSz, std::string("abc\0", 4), 3); },
      "0, 0 type 1 size 4"},
-    {"ExpandTextNulLeftOutIsKept", [](Scratch& s) { return Stored(s, REG_EXPAND_SZ, std::string("abc\0", 4), 3); },
+    {"ExpandTextNulLeftOutIsKept", [](Scratch& s) { return Stored(s, regExpandSz, std::string("abc\0", 4), 3); },
      "0, 0 type 2 size 4"},
-    {"MultiTextNulLeftOutIsKept", [](Scratch& s) { return Stored(s, REG_MULTI_SZ, std::string("abc\0", 4), 3); },
+    {"MultiTextNulLeftOutIsKept", [](Scratch& s) { return Stored(s, regMultiSz, std::string("abc\0", 4), 3); },
      "0, 0 type 7 size 4"},
-    {"TextWithoutNulAfterStaysAsCounted", [](Scratch& s) { return Stored(s, sys::REG_SZ, "abcX", 3); },
+    {"TextWithoutNulAfterStaysAsCounted", [](Scratch& s) { return Stored(s, sys::regSz, "abcX", 3); },
      "0, 0 type 1 size 3"},
-    {"TextEndingInNulStaysAsCounted", [](Scratch& s) { return Stored(s, sys::REG_SZ, std::string("a\0\0", 3), 2); },
+    {"TextEndingInNulStaysAsCounted", [](Scratch& s) { return Stored(s, sys::regSz, std::string("a\0\0", 3), 2); },
      "0, 0 type 1 size 2"},
-    {"EmptyTextStaysEmpty", [](Scratch& s) { return Stored(s, sys::REG_SZ, std::string("\0", 1), 0); },
+    {"EmptyTextStaysEmpty", [](Scratch& s) { return Stored(s, sys::regSz, std::string("\0", 1), 0); },
      "0, 0 type 1 size 0"},
-    {"BinaryStaysAsCounted", [](Scratch& s) { return Stored(s, REG_BINARY, std::string("abc\0", 4), 3); },
+    {"BinaryStaysAsCounted", [](Scratch& s) { return Stored(s, regBinary, std::string("abc\0", 4), 3); },
      "0, 0 type 3 size 3"},
     {"NumberKeepsAll32Bits",
      [](Scratch& s) {
-         Set(s.key, "n", sys::REG_DWORD, "\xFF\xFF\xFF\xFF", 4);
+         Set(s.key, "n", sys::regDword, "\xFF\xFF\xFF\xFF", 4);
          std::int32_t number = 0;
          std::uint32_t type = 0, size = 4;
          const std::int32_t status =
@@ -207,15 +207,15 @@ const Row rows[] = {
      "0 type 4 -1"},
     {"SetReplacesTypeAndData",
      [](Scratch& s) {
-         Set(s.key, "v", REG_BINARY, std::string(100, 'x'), 100);
-         return Stored(s, sys::REG_DWORD, std::string("\7\0\0\0", 4), 4);
+         Set(s.key, "v", regBinary, std::string(100, 'x'), 100);
+         return Stored(s, sys::regDword, std::string("\7\0\0\0", 4), 4);
      },
      "0, 0 type 4 size 4"},
 
     // Queries: the size first, a short buffer, a missing value.
     {"ShortBufferGives234AndTheSizeNeeded",
      [](Scratch& s) {
-         Set(s.key, "v", sys::REG_SZ, "hello", 6);
+         Set(s.key, "v", sys::regSz, "hello", 6);
          unsigned char buffer[8] = {};
          std::uint32_t type = 0, size = 2;
          const std::int32_t status = sys::RegQueryValueExA(s.key, "v", nullptr, &type, buffer, &size);
@@ -224,7 +224,7 @@ const Row rows[] = {
      "234 size 6"},
     {"FullBufferGetsTheBytes",
      [](Scratch& s) {
-         Set(s.key, "v", sys::REG_SZ, "hello", 6);
+         Set(s.key, "v", sys::regSz, "hello", 6);
          std::string buffer(16, '#');
          std::uint32_t size = 16;
          const std::int32_t status =
@@ -254,9 +254,9 @@ const Row rows[] = {
     {"KeyNameOf300CharactersGives87", [](Scratch& s) { return Open(s.key, std::string(300, 'k').c_str()); },
      "87, handle 0", "Wine 8 gives 234 from its ANSI conversion (Registry Element Size Limits: 255)"},
     {"ValueNameOf16383Characters",
-     [](Scratch& s) { return Status(Set(s.key, std::string(16383, 'v').c_str(), sys::REG_SZ, "x", 2)); }, "0"},
+     [](Scratch& s) { return Status(Set(s.key, std::string(16383, 'v').c_str(), sys::regSz, "x", 2)); }, "0"},
     {"ValueNameOf16384CharactersGives87",
-     [](Scratch& s) { return Status(Set(s.key, std::string(16384, 'v').c_str(), sys::REG_SZ, "x", 2)); }, "87"},
+     [](Scratch& s) { return Status(Set(s.key, std::string(16384, 'v').c_str(), sys::regSz, "x", 2)); }, "87"},
 };
 
 class Registry : public testing::TestWithParam<Row> {};

@@ -49,7 +49,7 @@ TEST(LinkHandOff, ValidAddresses) {
         {u"x-y", true},
         {u"caf\u00e9", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(Module1::isValidAddress(c.address), c.valid) << testing::PrintToString(c.address);
+    for (const Case& c : cases) EXPECT_EQ(Module1::IsValidAddress(c.address), c.valid) << testing::PrintToString(c.address);
 }
 
 // A program folder with a blank or a tab is quoted in the game's command, or

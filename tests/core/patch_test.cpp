@@ -26,7 +26,7 @@ protected:
         ut2003 = base + u"\\ut2003";
         testfiles::MakeGame(ut, u"unrealtournament.exe");
         testfiles::MakeGame(ut2003, u"ut2003.exe");
-        registry().Put("unreal\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"c:\\old\\System\\UT2003.exe \"%1\""));
+        registry().Put("unreal\\Shell\\open\\command", "", sys::regSz, Sz(u"c:\\old\\System\\UT2003.exe \"%1\""));
         registry().calls.clear();
     }
 
@@ -83,7 +83,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 TEST_F(Patch, TwelveWritesCopyMessageAndRefresh) {
     Run(ut, ut2003);
     EXPECT_EQ(Writes(), Concat(UnrealWrites(ut), Ut2k3Writes(ut2003)));
-    for (const auto& call : registry().CallsOf("set")) EXPECT_EQ(call.type, sys::REG_SZ);
+    for (const auto& call : registry().CallsOf("set")) EXPECT_EQ(call.type, sys::regSz);
     // The running program itself is the handler copy.
     ASSERT_TRUE(testfiles::IsFile(handler()));
     EXPECT_EQ(testfiles::ReadFile(handler()), testfiles::ReadFile(sys::ProgramPath()));
@@ -122,10 +122,10 @@ TEST_F(Patch, ConditionsOfEachStep) {
         testfiles::MakeGame(base + u"\\elsewhere", u"velqor.exe");
         if (c.utGame) testfiles::WriteFile(utGame, "ut");
         if (c.ut2003Game) testfiles::WriteFile(ut2003Game, "ut2003");
-        if (c.unrealKey) registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
+        if (c.unrealKey) registry().Put("unreal", "", sys::regSz, Sz(u"x"));
         if (c.ut2k3Elsewhere) {
-            for (const RegistryWrite& w : ut2k3Registration(base + u"\\elsewhere"))
-                registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::REG_SZ, Sz(w.value));
+            for (const RegistryWrite& w : Ut2k3Registration(base + u"\\elsewhere"))
+                registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
         }
         if (c.handlerThere) testfiles::WriteFile(handler(), "an older copy");
         registry().calls.clear();
@@ -165,7 +165,7 @@ TEST_F(Patch, FoldersWithBlanksAreQuotedInTheCommands) {
     for (const std::u16string name : {u"my games", u"my  games"}) {
         SCOPED_TRACE(testing::PrintToString(name));
         registry().Reset();
-        registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
+        registry().Put("unreal", "", sys::regSz, Sz(u"x"));
         const std::u16string folder = testfiles::FreshFolder() + u"\\" + name;
         testfiles::MakeGame(folder + u"\\ut", u"unrealtournament.exe");
         testfiles::MakeGame(folder + u"\\ut2003", u"ut2003.exe");
@@ -182,8 +182,8 @@ TEST_F(Patch, FoldersWithBlanksAreQuotedInTheCommands) {
         EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe\"");
     }
     // A tab, which Windows allows in no file name, is quoted all the same.
-    EXPECT_EQ(unrealRegistration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\System\\unrealtournament.exe\" \"%1\"");
-    EXPECT_EQ(ut2k3Registration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\system\\velqor.exe\" \"%1\"");
+    EXPECT_EQ(UnrealRegistration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\System\\unrealtournament.exe\" \"%1\"");
+    EXPECT_EQ(Ut2k3Registration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\system\\velqor.exe\" \"%1\"");
 }
 
 // A folder text that cannot make a working command is refused before anything
@@ -281,13 +281,13 @@ TEST_F(Patch, BrokenUt2k3RegistrationIsWrittenAnew) {
     for (const Case& c : all) {
         SCOPED_TRACE(c.why);
         registry().Reset();
-        const std::vector<RegistryWrite> layout = ut2k3Registration(base + u"\\elsewhere");
+        const std::vector<RegistryWrite> layout = Ut2k3Registration(base + u"\\elsewhere");
         for (std::size_t i = 0; i < layout.size(); ++i) {
             if (int(i) == c.missing) continue;
             const RegValue value = i + 1 == layout.size() ? c.command : RegValue(layout[i].value);
-            basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, layout[i].key, layout[i].valueName, value);
+            basRegistry::SetValue(sys::hkeyClassesRoot, layout[i].key, layout[i].valueName, value);
         }
-        if (c.missing >= 0) basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, layout[c.missing].key, u"other", u"x");
+        if (c.missing >= 0) basRegistry::SetValue(sys::hkeyClassesRoot, layout[c.missing].key, u"other", u"x");
         registry().calls.clear();
         Run(ut, ut2003);
         EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
@@ -298,9 +298,9 @@ TEST_F(Patch, BrokenUt2k3RegistrationIsWrittenAnew) {
 // A look into the registry that fails for any reason but "not found" stops the
 // patch before its first write; "not found" means absent.
 TEST_F(Patch, FailedLookupsStopThePatch) {
-    registry().Put("unreal", "", sys::REG_SZ, Sz(u"x"));
-    for (const RegistryWrite& w : ut2k3Registration(ut2003))
-        registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::REG_SZ, Sz(w.value));
+    registry().Put("unreal", "", sys::regSz, Sz(u"x"));
+    for (const RegistryWrite& w : Ut2k3Registration(ut2003))
+        registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
     testfiles::WriteFile(handler(), "an older copy");
     const std::int32_t busy = 170;  // ERROR_BUSY
     struct Case {

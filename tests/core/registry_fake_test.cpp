@@ -28,9 +28,9 @@ std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::stri
 }  // namespace
 
 TEST_F(BasRegistry, KeyExistsClosesEvenTheHandleZero) {
-    registry().Put("unreal", "", sys::REG_SZ, std::string("x\0", 2));
-    EXPECT_EQ(KeyExists(sys::HKEY_CLASSES_ROOT, u"unreal"), True);
-    EXPECT_EQ(KeyExists(sys::HKEY_CLASSES_ROOT, u"ut2k3"), False);
+    registry().Put("unreal", "", sys::regSz, std::string("x\0", 2));
+    EXPECT_EQ(KeyExists(sys::hkeyClassesRoot, u"unreal"), booleanTrue);
+    EXPECT_EQ(KeyExists(sys::hkeyClassesRoot, u"ut2k3"), booleanFalse);
     auto closes = registry().CallsOf("close");
     ASSERT_EQ(closes.size(), 2u);
     EXPECT_NE(closes[0].handle, 0u);
@@ -47,33 +47,33 @@ TEST_F(BasRegistry, QueryValueReadsTextNumbersAndNothingElse) {
         std::string data;
         RegValue expected;
     } cases[] = {
-        {"text", sys::REG_SZ, std::string("c:\\a.exe \"%1\"\0", 14), u"c:\\a.exe \"%1\""},
-        {"inner nul", sys::REG_SZ, std::string("ab\0cd\0", 6), u"ab"},
-        {"no nul", sys::REG_SZ, "abc", u"abc"},
-        {"empty", sys::REG_SZ, "", u""},
-        {"ansi", sys::REG_SZ, std::string("caf\xE9\0", 5), u"caf\u00e9"},
-        {"dword", sys::REG_DWORD, Bytes({0x2A, 0, 0, 0}), std::int32_t(42)},
-        {"all bits", sys::REG_DWORD, Bytes({0xFF, 0xFF, 0xFF, 0xFF}), std::int32_t(-1)},
-        {"high bit", sys::REG_DWORD, Bytes({0, 0, 0, 0x80}), std::int32_t(INT32_MIN)},
+        {"text", sys::regSz, std::string("c:\\a.exe \"%1\"\0", 14), u"c:\\a.exe \"%1\""},
+        {"inner nul", sys::regSz, std::string("ab\0cd\0", 6), u"ab"},
+        {"no nul", sys::regSz, "abc", u"abc"},
+        {"empty", sys::regSz, "", u""},
+        {"ansi", sys::regSz, std::string("caf\xE9\0", 5), u"caf\u00e9"},
+        {"dword", sys::regDword, Bytes({0x2A, 0, 0, 0}), std::int32_t(42)},
+        {"all bits", sys::regDword, Bytes({0xFF, 0xFF, 0xFF, 0xFF}), std::int32_t(-1)},
+        {"high bit", sys::regDword, Bytes({0, 0, 0, 0x80}), std::int32_t(INT32_MIN)},
         {"binary", 3, "abc", u""},
         {"expand", 2, std::string("x\0", 2), u""},
-        {"short dword", sys::REG_DWORD, Bytes({1, 2}), std::int32_t(0x0201)},
+        {"short dword", sys::regDword, Bytes({1, 2}), std::int32_t(0x0201)},
     };
     for (const auto& c : cases) registry().Put("k", c.name, c.type, c.data);
     for (const auto& c : cases) {
         std::u16string name(c.name, c.name + std::strlen(c.name));
-        EXPECT_EQ(QueryValue(sys::HKEY_CLASSES_ROOT, u"k", name), c.expected) << c.name;
+        EXPECT_EQ(QueryValue(sys::hkeyClassesRoot, u"k", name), c.expected) << c.name;
         EXPECT_EQ(regStatus, 0) << c.name;
     }
-    EXPECT_EQ(QueryValue(sys::HKEY_CLASSES_ROOT, u"k", u"missing"), RegValue(u""));
-    EXPECT_EQ(QueryValue(sys::HKEY_CLASSES_ROOT, u"nokey", u""), RegValue(u""));
+    EXPECT_EQ(QueryValue(sys::hkeyClassesRoot, u"k", u"missing"), RegValue(u""));
+    EXPECT_EQ(QueryValue(sys::hkeyClassesRoot, u"nokey", u""), RegValue(u""));
     EXPECT_EQ(regStatus, 6);
     EXPECT_EQ(registry().calls.back().handle, 0u);
 }
 
 TEST_F(BasRegistry, QueryValueTextInTwoPhases) {
-    registry().Put("unreal\\Shell\\open\\command", "", sys::REG_SZ, std::string("ut.exe\0", 7));
-    EXPECT_EQ(QueryValue(sys::HKEY_CLASSES_ROOT, u"unreal\\Shell\\open\\command", u""), RegValue(u"ut.exe"));
+    registry().Put("unreal\\Shell\\open\\command", "", sys::regSz, std::string("ut.exe\0", 7));
+    EXPECT_EQ(QueryValue(sys::hkeyClassesRoot, u"unreal\\Shell\\open\\command", u""), RegValue(u"ut.exe"));
     auto queries = registry().CallsOf("query");
     ASSERT_EQ(queries.size(), 2u);
     EXPECT_EQ(queries[0].data, "");  // the first phase asks for type and size only
@@ -84,8 +84,8 @@ TEST_F(BasRegistry, QueryValueTextInTwoPhases) {
 
 // A failed data read is the empty text, whatever the first phase said.
 TEST_F(BasRegistry, QueryValueFailedReadIsEmpty) {
-    registry().Put("k", "v", sys::REG_DWORD, Bytes({1, 0, 0, 0, 0}));  // five bytes: too long for 4
-    EXPECT_EQ(QueryValue(sys::HKEY_CLASSES_ROOT, u"k", u"v"), RegValue(u""));
+    registry().Put("k", "v", sys::regDword, Bytes({1, 0, 0, 0, 0}));  // five bytes: too long for 4
+    EXPECT_EQ(QueryValue(sys::hkeyClassesRoot, u"k", u"v"), RegValue(u""));
     EXPECT_EQ(registry().CallsOf("query").back().status, 234);
     EXPECT_EQ(regStatus, 0);
 }
@@ -96,22 +96,22 @@ TEST_F(BasRegistry, SetValueTypesAndLengths) {
         std::uint32_t type;
         std::string data;
     } cases[] = {
-        {u"  open  ", sys::REG_SZ, std::string("open\0", 5)},
-        {u"", sys::REG_SZ, std::string("\0", 1)},
-        {u"\tx\t", sys::REG_SZ, std::string("\tx\t\0", 4)},
-        {u"caf\u00e9", sys::REG_SZ, std::string("caf\xE9\0", 5)},
-        {u"42", sys::REG_DWORD, Bytes({0x2A, 0, 0, 0})},
-        {u"-1", sys::REG_DWORD, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
-        {u" 7 ", sys::REG_DWORD, Bytes({7, 0, 0, 0})},
-        {u"2.5", sys::REG_DWORD, Bytes({2, 0, 0, 0})},
-        {u"3.5", sys::REG_DWORD, Bytes({4, 0, 0, 0})},
-        {std::int32_t(258), sys::REG_DWORD, Bytes({2, 1, 0, 0})},
-        {u"1.2.3", sys::REG_SZ, std::string("1.2.3\0", 6)},
-        {u"URL:Unreal Tournament Protocol", sys::REG_SZ, std::string("URL:Unreal Tournament Protocol\0", 31)},
+        {u"  open  ", sys::regSz, std::string("open\0", 5)},
+        {u"", sys::regSz, std::string("\0", 1)},
+        {u"\tx\t", sys::regSz, std::string("\tx\t\0", 4)},
+        {u"caf\u00e9", sys::regSz, std::string("caf\xE9\0", 5)},
+        {u"42", sys::regDword, Bytes({0x2A, 0, 0, 0})},
+        {u"-1", sys::regDword, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {u" 7 ", sys::regDword, Bytes({7, 0, 0, 0})},
+        {u"2.5", sys::regDword, Bytes({2, 0, 0, 0})},
+        {u"3.5", sys::regDword, Bytes({4, 0, 0, 0})},
+        {std::int32_t(258), sys::regDword, Bytes({2, 1, 0, 0})},
+        {u"1.2.3", sys::regSz, std::string("1.2.3\0", 6)},
+        {u"URL:Unreal Tournament Protocol", sys::regSz, std::string("URL:Unreal Tournament Protocol\0", 31)},
     };
     for (const auto& c : cases) {
         registry().calls.clear();
-        EXPECT_EQ(SetValue(sys::HKEY_CLASSES_ROOT, u"a\\b\\c", u"v", c.value), 0);
+        EXPECT_EQ(SetValue(sys::hkeyClassesRoot, u"a\\b\\c", u"v", c.value), 0);
         auto sets = registry().CallsOf("set");
         ASSERT_EQ(sets.size(), 1u);
         EXPECT_EQ(sets[0].type, c.type) << testing::PrintToString(sets[0].data);
@@ -152,7 +152,7 @@ TEST_F(BasRegistry, OverflowCreatesTheKeyAndWritesNothing) {
     for (const auto& text : tooBig) {
         registry().Reset();
         try {
-            SetValue(sys::HKEY_CLASSES_ROOT, u"n", u"v", text);
+            SetValue(sys::hkeyClassesRoot, u"n", u"v", text);
             ADD_FAILURE() << "no overflow for " << testing::PrintToString(text);
         } catch (const sys::Error& error) {
             EXPECT_EQ(error.Number(), sys::errOverflow);
@@ -167,7 +167,7 @@ TEST_F(BasRegistry, OverflowCreatesTheKeyAndWritesNothing) {
 // A failed create still writes, with the handle it left; the caller learns of it.
 TEST_F(BasRegistry, FailedCreateStillWritesAndIsReported) {
     registry().failCreate[fake::Upper("locked")] = 5;
-    EXPECT_EQ(SetValue(sys::HKEY_CLASSES_ROOT, u"locked", u"", u"x"), 5);
+    EXPECT_EQ(SetValue(sys::hkeyClassesRoot, u"locked", u"", u"x"), 5);
     EXPECT_EQ(Functions(), (std::vector<std::string>{"create", "set", "close"}));
     EXPECT_EQ(registry().CallsOf("set")[0].handle, 0u);
     EXPECT_EQ(regStatus, 6);  // the close of handle 0
@@ -175,7 +175,7 @@ TEST_F(BasRegistry, FailedCreateStillWritesAndIsReported) {
 
 TEST_F(BasRegistry, FailedWriteIsReportedAndRegStatusKeepsTheClose) {
     registry().failSet[fake::Upper("ut2k3")] = 5;
-    EXPECT_EQ(SetValue(sys::HKEY_CLASSES_ROOT, u"ut2k3", u"", u"x"), 5);
+    EXPECT_EQ(SetValue(sys::hkeyClassesRoot, u"ut2k3", u"", u"x"), 5);
     EXPECT_EQ(regStatus, 0);
     EXPECT_EQ(registry().Get("ut2k3", ""), nullptr);
 }

@@ -43,18 +43,18 @@ TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
         registry().Reset();
         fake::messages().clear();
         fake::desktop() = {};
-        if (c.unrealKey) registry().Put("unreal\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"c:\\x\\UT2003.exe \"%1\""));
+        if (c.unrealKey) registry().Put("unreal\\Shell\\open\\command", "", sys::regSz, Sz(u"c:\\x\\UT2003.exe \"%1\""));
         if (c.ut2k3Before) {
             const std::string before = c.ut2k3Before;
             if (before.empty()) {
-                registry().Put("ut2k3", "", sys::REG_SZ, Sz(u"URL:x"));
+                registry().Put("ut2k3", "", sys::regSz, Sz(u"URL:x"));
             } else if (before == "another handler") {
                 const std::u16string other = base + u"\\other";
                 testfiles::MakeGame(other, u"velqor.exe");
-                for (const RegistryWrite& write : ut2k3Registration(other))
-                    registry().Put(sys::ToAnsi(write.key), sys::ToAnsi(write.valueName), sys::REG_SZ, Sz(write.value));
+                for (const RegistryWrite& write : Ut2k3Registration(other))
+                    registry().Put(sys::ToAnsi(write.key), sys::ToAnsi(write.valueName), sys::regSz, Sz(write.value));
             } else {
-                registry().Put("ut2k3\\Shell\\open\\command", "", sys::REG_SZ,
+                registry().Put("ut2k3\\Shell\\open\\command", "", sys::regSz,
                                before == "this handler" ? handlerCommand : before + '\0');
             }
         }
@@ -72,7 +72,7 @@ TEST(DesktopSchemes, NotesFollowWellDone) {
     testfiles::MakeGame(ut, u"unrealtournament.exe");
     testfiles::MakeGame(ut2003, u"ut2003.exe");
     registry().Reset();
-    registry().Put("unreal\\Shell\\open\\command", "", sys::REG_SZ, Sz(u"c:\\x\\UT2003.exe \"%1\""));
+    registry().Put("unreal\\Shell\\open\\command", "", sys::regSz, Sz(u"c:\\x\\UT2003.exe \"%1\""));
     fake::messages().clear();
     fake::desktop() = {};
     fake::desktop().notes[u"ut2k3"] = u"Could not register ut2k3 links with the Linux desktop: disk full";

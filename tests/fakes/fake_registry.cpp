@@ -67,7 +67,7 @@ std::int32_t RegOpenKeyA(HKey root, const char* subKey, HKey* result) {
     auto fail = registry().failOpen.find(Upper(path));
     if (fail != registry().failOpen.end()) {
         status = fail->second;
-    } else if (root == HKEY_CLASSES_ROOT && registry().Has(path)) {
+    } else if (root == hkeyClassesRoot && registry().Has(path)) {
         *result = registry().nextHandle++;
         registry().handles[*result] = Upper(path);
         status = 0;
@@ -78,7 +78,7 @@ std::int32_t RegOpenKeyA(HKey root, const char* subKey, HKey* result) {
 std::int32_t RegCreateKeyA(HKey root, const char* subKey, HKey* result) {
     std::string path = subKey ? subKey : "";
     auto fail = registry().failCreate.find(Upper(path));
-    if (root != HKEY_CLASSES_ROOT || fail != registry().failCreate.end()) {
+    if (root != hkeyClassesRoot || fail != registry().failCreate.end()) {
         return Record({"create", path, "", 0, "", *result, fail == registry().failCreate.end() ? 6 : fail->second});
     }
     std::string upper = Upper(path);

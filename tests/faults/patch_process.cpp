@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (verb == "set" && argc == 5) {
-        std::int32_t status = basRegistry::SetValue(sys::HKEY_CLASSES_ROOT, text(argv[2]), text(argv[3]), text(argv[4]));
+        std::int32_t status = basRegistry::SetValue(sys::hkeyClassesRoot, text(argv[2]), text(argv[3]), text(argv[4]));
         return status == 0 ? 0 : 1;
     }
     std::fprintf(stderr, "usage: velqor-fault-patch patch UT UT2003 | set KEY NAME TEXT\n");

@@ -1,4 +1,4 @@
-// velqor-failing: the Linux program's entry point (platform/unix/main.cpp)
+// velqor-failing: the Linux program's entry point (platform/unix/entry.cpp)
 // with a Main that fails the way no platform call does.
 //   velqor-failing main    Main throws a std::runtime_error
 //   velqor-failing click   Main shows a window "Failing" whose button "Fail"

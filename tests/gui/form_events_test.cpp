@@ -8,15 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+// After GoogleTest: X11 defines None, a name that GoogleTest uses.
+#include <FL/fl_draw.H>
 
 #include "gui_support.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "unix.h"
 #include "widgets.h"
-
-// Last: these bring X11, whose macros (None, True, ...) clash with names above.
-#include <FL/fl_draw.H>
 
 namespace {
 
@@ -75,9 +74,9 @@ public:
 
 TEST(MainWindow, StatusLinesAreSetBeforeTheFirstShow) {
     sys::HKey key = 0;
-    ASSERT_EQ(sys::RegCreateKeyA(sys::HKEY_CLASSES_ROOT, "unreal\\Shell\\open\\command", &key), 0);
+    ASSERT_EQ(sys::RegCreateKeyA(sys::hkeyClassesRoot, "unreal\\Shell\\open\\command", &key), 0);
     const char command[] = "c:\\ut2003\\System\\UT2003.exe \"%1\"";
-    ASSERT_EQ(sys::RegSetValueExA(key, "", 0, sys::REG_SZ, reinterpret_cast<const unsigned char*>(command),
+    ASSERT_EQ(sys::RegSetValueExA(key, "", 0, sys::regSz, reinterpret_cast<const unsigned char*>(command),
                                   sizeof command),
               0);
     sys::RegCloseKey(key);

@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "display.h"
 #include "ui/Form1.h"
 #include "unix.h"
-
-// Last: X11's macros clash with the names above.
-#include <FL/Fl.H>
-#include <FL/fl_draw.H>
-#include <FL/x.H>
 
 namespace {
 

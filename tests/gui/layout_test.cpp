@@ -1,19 +1,17 @@
 // Every control at its twips place (15 twips to a pixel, inside its frame),
 // the windows' client sizes and captions, the picture under transparent labels.
+#include <gtest/gtest.h>
+// After GoogleTest: X11 defines None, a name that GoogleTest uses.
 #include <FL/Fl_Group.H>
 #include <FL/Fl_RGB_Image.H>
-#include <gtest/gtest.h>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "assets.h"
 #include "gui_support.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "unix.h"
-
-// Last: these bring X11, whose macros (None, True, ...) clash with names above.
-#include <FL/fl_draw.H>
-#include <FL/x.H>
-
 
 namespace {
 

@@ -5,13 +5,12 @@
 
 #include <functional>
 #include <string>
+// After GoogleTest: X11 defines None, a name that GoogleTest uses.
 
 #include "gui_support.h"
 #include "ui/Form1.h"
 #include "ui/Module2.h"
 #include "unix.h"
-
-// Last: through FLTK it brings X11, whose macros clash with the names above.
 #include "folder_picker.h"
 
 namespace {
@@ -154,8 +153,8 @@ TEST(Picker, CallbackGetsReadyThenSelectionChangesAndCloseBoxCancels) {
     info.lpfn = [](sys::Hwnd window, std::uint32_t message, std::intptr_t, std::intptr_t) -> std::int32_t {
         messages.push_back(message);
         dialog = window;
-        if (message == sys::BFFM_INITIALIZED) {
-            EXPECT_EQ(sys::SendMessageA(window, sys::BFFM_SETSELECTIONA, 1,
+        if (message == sys::bffmInitialized) {
+            EXPECT_EQ(sys::SendMessageA(window, sys::bffmSetSelectionA, 1,
                                         reinterpret_cast<std::intptr_t>("c:\\unrealtournament\\system")),
                       1);
         }
@@ -163,9 +162,9 @@ TEST(Picker, CallbackGetsReadyThenSelectionChangesAndCloseBoxCancels) {
     };
     InPicker([](FolderPicker& picker) { gui::CloseBox(picker.window()); });
     EXPECT_EQ(sys::SHBrowseForFolderA(&info), 0u);
-    EXPECT_EQ(messages, (std::vector<std::uint32_t>{sys::BFFM_INITIALIZED, sys::BFFM_SELCHANGED}));
+    EXPECT_EQ(messages, (std::vector<std::uint32_t>{sys::bffmInitialized, sys::bffmSelChanged}));
     // The dialog is gone: messages to it do nothing.
-    EXPECT_EQ(sys::SendMessageA(dialog, sys::BFFM_SETSELECTIONA, 1, reinterpret_cast<std::intptr_t>("c:\\")), 0);
+    EXPECT_EQ(sys::SendMessageA(dialog, sys::bffmSetSelectionA, 1, reinterpret_cast<std::intptr_t>("c:\\")), 0);
 }
 
 TEST(Shell, PathOfAnItemListAndTheEmptyConcatenation) {

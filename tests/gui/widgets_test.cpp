@@ -1,19 +1,18 @@
 // The pieces the windows are drawn with: label wrapping, colours, the icon
 // and the picture as built into the program, labels clipped to their rectangle.
-#include <FL/Fl_RGB_Image.H>
 #include <gtest/gtest.h>
 
 #include <vector>
+// After GoogleTest: X11 defines None, a name that GoogleTest uses.
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "assets.h"
 #include "gui_support.h"
 #include "look.h"
 #include "text_wrap.h"
 #include "widgets.h"
-
-// Last: these bring X11, whose macros (None, True, ...) clash with names above.
-#include <FL/fl_draw.H>
-#include <FL/x.H>
 
 namespace {
 

@@ -12,13 +12,13 @@
 
 namespace {
 
-using sys::HKEY_CLASSES_ROOT;
+using sys::hkeyClassesRoot;
 using sys::HKey;
 
 const HKey currentUser = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000001u)));
 const HKey localMachine = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000002u)));
 
-HKey Create(const char* path, HKey root = HKEY_CLASSES_ROOT) {
+HKey Create(const char* path, HKey root = hkeyClassesRoot) {
     HKey key = 0;
     EXPECT_EQ(sys::RegCreateKeyA(root, path, &key), 0) << path;
     EXPECT_NE(key, 0u) << path;
@@ -90,7 +90,7 @@ TEST(RegistrySemantics, KeyNamesMatchWithoutRegardToCase) {
         SCOPED_TRACE(std::string(c.created) + " / " + c.opened);
         EXPECT_EQ(sys::RegCloseKey(Create(c.created)), 0);
         HKey key = 0xBAD;
-        EXPECT_EQ(sys::RegOpenKeyA(HKEY_CLASSES_ROOT, c.opened, &key), c.status);
+        EXPECT_EQ(sys::RegOpenKeyA(hkeyClassesRoot, c.opened, &key), c.status);
         EXPECT_EQ(key != 0, c.status == 0);
         if (key) {
             EXPECT_EQ(sys::RegCloseKey(key), 0);
@@ -100,13 +100,13 @@ TEST(RegistrySemantics, KeyNamesMatchWithoutRegardToCase) {
 
 TEST(RegistrySemantics, CreateOpensAnExistingKeyAndKeepsTheFirstSpelling) {
     HKey first = Create("Spelled\\MiXeD\\\xC9t\xE9");
-    ASSERT_EQ(Set(first, "Mode", sys::REG_DWORD, std::string("\1\0\0\0", 4)), 0);
+    ASSERT_EQ(Set(first, "Mode", sys::regDword, std::string("\1\0\0\0", 4)), 0);
     HKey again = Create("SPELLED\\mixed\\\xE9T\xC9");
     // The same key: the value written through one handle is there through the other.
-    ASSERT_EQ(Set(again, "MODE", sys::REG_SZ, std::string("text", 5)), 0);
+    ASSERT_EQ(Set(again, "MODE", sys::regSz, std::string("text", 5)), 0);
     Read read = Query(first, "mode");
     EXPECT_EQ(read.status, 0);
-    EXPECT_EQ(read.type, sys::REG_SZ);
+    EXPECT_EQ(read.type, sys::regSz);
     EXPECT_EQ(read.bytes, std::string("text", 5));
     EXPECT_EQ(StoredName("keys", "MIXED"), "MiXeD");
     EXPECT_EQ(StoredName("keys", "\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\xA9");  // UTF-8 in the file
@@ -123,17 +123,17 @@ TEST(RegistrySemantics, ValuesComeBackAsStored) {
         std::string bytes;
         std::string back = "";  // when it differs from bytes
     } const cases[] = {
-        {"", nullptr, sys::REG_SZ, std::string("open", 5)},  // the default value, either name
-        {nullptr, "", sys::REG_SZ, std::string("open", 5)},
-        {"Count", "COUNT", sys::REG_DWORD, std::string("\x2A\0\0\0", 4)},
-        {"All", "all", sys::REG_DWORD, std::string("\xFF\xFF\xFF\xFF", 4)},
+        {"", nullptr, sys::regSz, std::string("open", 5)},  // the default value, either name
+        {nullptr, "", sys::regSz, std::string("open", 5)},
+        {"Count", "COUNT", sys::regDword, std::string("\x2A\0\0\0", 4)},
+        {"All", "all", sys::regDword, std::string("\xFF\xFF\xFF\xFF", 4)},
         // The NUL after the counted text is kept, as Windows keeps it.
-        {"NoNul", "nonul", sys::REG_SZ, "abc", std::string("abc", 4)},
-        {"Inner", "inner", sys::REG_SZ, std::string("ab\0cd", 6)},
-        {"Empty", "EMPTY", sys::REG_SZ, ""},
+        {"NoNul", "nonul", sys::regSz, "abc", std::string("abc", 4)},
+        {"Inner", "inner", sys::regSz, std::string("ab\0cd", 6)},
+        {"Empty", "EMPTY", sys::regSz, ""},
         {"Binary", "binary", 3, std::string("\0\x01\xFF\0", 4)},
         {"Odd", "odd", 0x7FFF1234, "xyz"},
-        {"\xC9l\xE8ve", "\xE9L\xC8VE", sys::REG_SZ, std::string("\xE9", 2)},
+        {"\xC9l\xE8ve", "\xE9L\xC8VE", sys::regSz, std::string("\xE9", 2)},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -151,16 +151,16 @@ TEST(RegistrySemantics, ValuesComeBackAsStored) {
 TEST(RegistrySemantics, SetReplacesTypeAndData) {
     HKey key = Create("Replaced");
     ASSERT_EQ(Set(key, "v", 3, std::string(100, 'x')), 0);
-    ASSERT_EQ(Set(key, "V", sys::REG_DWORD, std::string("\7\0\0\0", 4)), 0);
+    ASSERT_EQ(Set(key, "V", sys::regDword, std::string("\7\0\0\0", 4)), 0);
     Read read = Query(key, "v");
-    EXPECT_EQ(read.type, sys::REG_DWORD);
+    EXPECT_EQ(read.type, sys::regDword);
     EXPECT_EQ(read.bytes, std::string("\7\0\0\0", 4));
     sys::RegCloseKey(key);
 }
 
 TEST(RegistrySemantics, QueryReportsSizeAndRefusesAShortBuffer) {
     HKey key = Create("Query");
-    ASSERT_EQ(Set(key, "text", sys::REG_SZ, std::string("hello", 6)), 0);
+    ASSERT_EQ(Set(key, "text", sys::regSz, std::string("hello", 6)), 0);
     struct Case {
         std::uint32_t buffer;  // 0: no buffer, only the size
         std::int32_t status;
@@ -179,7 +179,7 @@ TEST(RegistrySemantics, QueryReportsSizeAndRefusesAShortBuffer) {
         unsigned char* data = c.buffer ? reinterpret_cast<unsigned char*>(buffer.data()) : nullptr;
         EXPECT_EQ(sys::RegQueryValueExA(key, "TEXT", nullptr, &type, data, &size), c.status);
         EXPECT_EQ(size, 6u);  // needed or copied: the data's size
-        EXPECT_EQ(type, sys::REG_SZ);
+        EXPECT_EQ(type, sys::regSz);
         if (c.copied) {
             EXPECT_EQ(buffer.substr(0, 7), std::string("hello\0#", 7));
         }
@@ -211,7 +211,7 @@ TEST(RegistrySemantics, EmptySubkeyOpensTheKeyItself) {
         ASSERT_EQ(sys::RegCreateKeyA(key, empty, &own), 0);
         ASSERT_NE(own, 0u);
         EXPECT_NE(own, key);
-        ASSERT_EQ(Set(own, "through", sys::REG_SZ, std::string("x", 2)), 0);
+        ASSERT_EQ(Set(own, "through", sys::regSz, std::string("x", 2)), 0);
         EXPECT_EQ(Query(key, "through").status, 0);
         EXPECT_EQ(sys::RegCloseKey(own), 0);
     }
@@ -219,8 +219,8 @@ TEST(RegistrySemantics, EmptySubkeyOpensTheKeyItself) {
     EXPECT_EQ(sys::RegCloseKey(key), 0);
     EXPECT_EQ(sys::RegCloseKey(key), sys::statusInvalidHandle);
     HKey root = 0;
-    EXPECT_EQ(sys::RegOpenKeyA(HKEY_CLASSES_ROOT, "", &root), 0);
-    EXPECT_EQ(root, HKEY_CLASSES_ROOT);
+    EXPECT_EQ(sys::RegOpenKeyA(hkeyClassesRoot, "", &root), 0);
+    EXPECT_EQ(root, hkeyClassesRoot);
 }
 
 TEST(RegistrySemantics, PredefinedRootsAreSeparate) {
@@ -231,9 +231,9 @@ TEST(RegistrySemantics, PredefinedRootsAreSeparate) {
         const char* path;
         std::int32_t status;
     } const cases[] = {
-        {currentUser, "roots\\onlyinuser", 0},      {HKEY_CLASSES_ROOT, "Roots\\OnlyInUser", 2},
+        {currentUser, "roots\\onlyinuser", 0},      {hkeyClassesRoot, "Roots\\OnlyInUser", 2},
         {localMachine, "Roots\\OnlyInUser", 2},     {localMachine, "ROOTS\\ONLYINMACHINE", 0},
-        {HKEY_CLASSES_ROOT, "Roots\\OnlyInMachine", 2},
+        {hkeyClassesRoot, "Roots\\OnlyInMachine", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -255,14 +255,14 @@ TEST(RegistrySemantics, HandleErrors) {
         std::int32_t status;
     } const cases[] = {
         {"close 0", [] { return sys::RegCloseKey(0); }, sys::statusInvalidHandle},
-        {"close a root", [] { return sys::RegCloseKey(HKEY_CLASSES_ROOT); }, 0},
+        {"close a root", [] { return sys::RegCloseKey(hkeyClassesRoot); }, 0},
         {"close twice", [&] { return sys::RegCloseKey(closed); }, sys::statusInvalidHandle},
         {"close a made-up handle", [] { return sys::RegCloseKey(0x7FFF0004); }, sys::statusInvalidHandle},
         {"query through a closed handle",
          [&] { return sys::RegQueryValueExA(closed, "", nullptr, &type, nullptr, &size); }, sys::statusInvalidHandle},
         {"query through 0", [&] { return sys::RegQueryValueExA(0, "", nullptr, &type, nullptr, &size); },
          sys::statusInvalidHandle},
-        {"set through a closed handle", [&] { return Set(closed, "", sys::REG_SZ, std::string("", 1)); },
+        {"set through a closed handle", [&] { return Set(closed, "", sys::regSz, std::string("", 1)); },
          sys::statusInvalidHandle},
         {"query with a reserved word",
          [&] { return sys::RegQueryValueExA(open, "", &reserved, &type, nullptr, &size); }, 87},
@@ -275,14 +275,14 @@ TEST(RegistrySemantics, HandleErrors) {
         std::function<std::int32_t()> call;
         std::int32_t status;
     } const opens[] = {
-        {"open a missing key", [&] { return sys::RegOpenKeyA(HKEY_CLASSES_ROOT, "Handles\\None", &out); },
+        {"open a missing key", [&] { return sys::RegOpenKeyA(hkeyClassesRoot, "Handles\\None", &out); },
          sys::statusFileNotFound},
         {"open below 0", [&] { return sys::RegOpenKeyA(0, "x", &out); }, sys::statusInvalidHandle},
         {"open below a closed handle", [&] { return sys::RegOpenKeyA(closed, "x", &out); },
          sys::statusInvalidHandle},
         {"create below a made-up handle", [&] { return sys::RegCreateKeyA(0x7FFF0004, "x", &out); },
          sys::statusInvalidHandle},
-        {"a path that starts with a backslash", [&] { return sys::RegCreateKeyA(HKEY_CLASSES_ROOT, "\\x", &out); },
+        {"a path that starts with a backslash", [&] { return sys::RegCreateKeyA(hkeyClassesRoot, "\\x", &out); },
          161},
     };
     for (const OpenCase& c : opens) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using sys::HKEY_CLASSES_ROOT;
+using sys::hkeyClassesRoot;
 
 class RealRegistry : public testing::Test {
 protected:
@@ -18,13 +18,13 @@ protected:
 
     sys::HKey Create(const std::string& path) {
         sys::HKey key = 0;
-        EXPECT_EQ(sys::RegCreateKeyA(HKEY_CLASSES_ROOT, path.c_str(), &key), 0) << path;
+        EXPECT_EQ(sys::RegCreateKeyA(hkeyClassesRoot, path.c_str(), &key), 0) << path;
         return key;
     }
 
     std::int32_t Open(const std::string& path, sys::HKey* key) {
         *key = 1;  // must be overwritten
-        return sys::RegOpenKeyA(HKEY_CLASSES_ROOT, path.c_str(), key);
+        return sys::RegOpenKeyA(hkeyClassesRoot, path.c_str(), key);
     }
 
     std::string name = testkeys::FreshName();
@@ -55,14 +55,14 @@ TEST_F(RealRegistry, CreateMakesMissingParentsAndNamesIgnoreCase) {
 TEST_F(RealRegistry, TextValuesTwoPhaseReadAndShortBuffer) {
     sys::HKey key = Create(name);
     const unsigned char open[] = "open";
-    ASSERT_EQ(sys::RegSetValueExA(key, "", 0, sys::REG_SZ, open, 5), 0);
-    ASSERT_EQ(sys::RegSetValueExA(key, "URL Protocol", 0, sys::REG_SZ, reinterpret_cast<const unsigned char*>(""), 1),
+    ASSERT_EQ(sys::RegSetValueExA(key, "", 0, sys::regSz, open, 5), 0);
+    ASSERT_EQ(sys::RegSetValueExA(key, "URL Protocol", 0, sys::regSz, reinterpret_cast<const unsigned char*>(""), 1),
               0);
 
     // Type and size first: the text's bytes with their NUL.
     std::uint32_t type = 0, size = 0;
     EXPECT_EQ(sys::RegQueryValueExA(key, "", nullptr, &type, nullptr, &size), 0);
-    EXPECT_EQ(type, sys::REG_SZ);
+    EXPECT_EQ(type, sys::regSz);
     EXPECT_EQ(size, 5u);
 
     unsigned char data[8] = {};
@@ -84,11 +84,11 @@ TEST_F(RealRegistry, TextValuesTwoPhaseReadAndShortBuffer) {
 TEST_F(RealRegistry, NumberValueKeepsAll32Bits) {
     sys::HKey key = Create(name);
     const unsigned char allSet[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    ASSERT_EQ(sys::RegSetValueExA(key, "n", 0, sys::REG_DWORD, allSet, 4), 0);
+    ASSERT_EQ(sys::RegSetValueExA(key, "n", 0, sys::regDword, allSet, 4), 0);
     std::uint32_t type = 0, size = 4;
     std::int32_t number = 0;
     EXPECT_EQ(sys::RegQueryValueExA(key, "n", nullptr, &type, reinterpret_cast<unsigned char*>(&number), &size), 0);
-    EXPECT_EQ(type, sys::REG_DWORD);
+    EXPECT_EQ(type, sys::regDword);
     EXPECT_EQ(number, -1);
     EXPECT_EQ(sys::RegCloseKey(key), 0);
 }
@@ -97,17 +97,17 @@ TEST_F(RealRegistry, NumberValueKeepsAll32Bits) {
 // patch writes it and the status report reads it.
 TEST_F(RealRegistry, BasRegistryWritesAndReadsBack) {
     const std::u16string command = sys::FromAnsi(name) + u"\\Shell\\open\\command";
-    EXPECT_EQ(basRegistry::SetValue(HKEY_CLASSES_ROOT, command, u"", u"  c:\\ut2003\\system\\velqor.exe \"%1\"  "), 0);
-    EXPECT_EQ(basRegistry::QueryValue(HKEY_CLASSES_ROOT, command, u""),
+    EXPECT_EQ(basRegistry::SetValue(hkeyClassesRoot, command, u"", u"  c:\\ut2003\\system\\velqor.exe \"%1\"  "), 0);
+    EXPECT_EQ(basRegistry::QueryValue(hkeyClassesRoot, command, u""),
               RegValue(u"c:\\ut2003\\system\\velqor.exe \"%1\""));
     EXPECT_EQ(basRegistry::regStatus, 0);
 
-    EXPECT_EQ(basRegistry::SetValue(HKEY_CLASSES_ROOT, command, u"count", u"42"), 0);
-    EXPECT_EQ(basRegistry::QueryValue(HKEY_CLASSES_ROOT, command, u"COUNT"), RegValue(std::int32_t{42}));
-    EXPECT_EQ(basRegistry::QueryValue(HKEY_CLASSES_ROOT, command, u"missing"), RegValue(u""));
+    EXPECT_EQ(basRegistry::SetValue(hkeyClassesRoot, command, u"count", u"42"), 0);
+    EXPECT_EQ(basRegistry::QueryValue(hkeyClassesRoot, command, u"COUNT"), RegValue(std::int32_t{42}));
+    EXPECT_EQ(basRegistry::QueryValue(hkeyClassesRoot, command, u"missing"), RegValue(u""));
 
-    EXPECT_EQ(basRegistry::KeyExists(HKEY_CLASSES_ROOT, sys::FromAnsi(name)), True);
-    EXPECT_EQ(basRegistry::KeyExists(HKEY_CLASSES_ROOT, sys::FromAnsi(name) + u"\\none"), False);
+    EXPECT_EQ(basRegistry::KeyExists(hkeyClassesRoot, sys::FromAnsi(name)), booleanTrue);
+    EXPECT_EQ(basRegistry::KeyExists(hkeyClassesRoot, sys::FromAnsi(name) + u"\\none"), booleanFalse);
     EXPECT_EQ(basRegistry::regStatus, sys::statusInvalidHandle);  // the close of handle 0
 }
 

@@ -1,6 +1,5 @@
 // Keys of the real HKEY_CLASSES_ROOT for one test: a fresh name, and its
-// removal with everything below it. Apart from the tests, so that they can
-// use platform.h's names, which windows.h would turn into macros.
+// removal with everything below it.
 #pragma once
 
 #include <string>

@@ -13,17 +13,11 @@
 
 namespace {
 
-constexpr std::int32_t statusInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
-constexpr std::int32_t statusBadPathname = 161;      // ERROR_BAD_PATHNAME
-constexpr std::int32_t statusNoAccess = 998;         // ERROR_NOACCESS
-constexpr std::int32_t statusIoFailed = 1016;        // ERROR_REGISTRY_IO_FAILED
 
 // Windows' limits on names, in characters.
 constexpr std::size_t maxKeyName = 255;
 constexpr std::size_t maxValueName = 16383;
 
-constexpr std::uint32_t REG_EXPAND_SZ = 2;
-constexpr std::uint32_t REG_MULTI_SZ = 7;
 
 sys::HKey Predefined(std::uint32_t value) {
     // Sign-extended, as Windows defines them on 64-bit.
@@ -31,7 +25,7 @@ sys::HKey Predefined(std::uint32_t value) {
 }
 
 std::int64_t RootId(sys::HKey key) {
-    if (key == sys::HKEY_CLASSES_ROOT) return unixsys::classesRootId;
+    if (key == sys::hkeyClassesRoot) return unixsys::classesRootId;
     if (key == Predefined(0x80000001u)) return unixsys::currentUserId;
     if (key == Predefined(0x80000002u)) return unixsys::localMachineId;
     if (key == Predefined(0x80000003u)) return unixsys::usersId;
@@ -56,7 +50,7 @@ public:
             try {
                 path = unixsys::RegistryStorePath();
             } catch (...) {
-                return statusIoFailed;
+                return sys::statusRegistryIoFailed;
             }
             if (std::int32_t status = unixsys::RegistryDb::Open(path, db_)) return status;
         }
@@ -106,11 +100,11 @@ std::int32_t SplitPath(const char* ansi, bool leadingAllowed, std::vector<unixsy
     const std::u16string path = sys::FromAnsi(ansi ? ansi : "");
     std::size_t from = 0;
     if (leadingAllowed && path.size() > 1 && path[0] == u'\\' && path[1] != u'\\') from = 1;
-    if (from < path.size() && path[from] == u'\\') return statusBadPathname;
+    if (from < path.size() && path[from] == u'\\') return sys::statusBadPathname;
     while (from < path.size()) {
         std::size_t end = path.find(u'\\', from);
         if (end == std::u16string::npos) end = path.size();
-        if (end - from > maxKeyName) return statusInvalidParameter;
+        if (end - from > maxKeyName) return sys::statusInvalidParameter;
         if (end > from) names.push_back(Name(std::u16string_view(path).substr(from, end - from)));
         from = end + 1;
     }
@@ -118,10 +112,10 @@ std::int32_t SplitPath(const char* ansi, bool leadingAllowed, std::vector<unixsy
 }
 
 std::int32_t OpenOrCreate(sys::HKey key, const char* subKey, sys::HKey* result, bool create) {
-    if (!result) return statusInvalidParameter;
+    if (!result) return sys::statusInvalidParameter;
     *result = 0;
     std::vector<unixsys::RegName> names;
-    if (std::int32_t status = SplitPath(subKey, !create && key == sys::HKEY_CLASSES_ROOT, names)) return status;
+    if (std::int32_t status = SplitPath(subKey, !create && key == sys::hkeyClassesRoot, names)) return status;
     // Opening the key itself gives back the handle passed in, unchecked, as
     // Windows does; creating it gives a new handle, except for a predefined
     // root, which stays its own.
@@ -172,7 +166,7 @@ std::int32_t RegCreateKeyA(HKey key, const char* subKey, HKey* result) {
 
 std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* reserved, std::uint32_t* type,
                               unsigned char* data, std::uint32_t* size) {
-    if (reserved || (data && !size)) return statusInvalidParameter;
+    if (reserved || (data && !size)) return sys::statusInvalidParameter;
     return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
         unixsys::RegData value;
         if (std::int32_t status = db.GetValue(id, ValueName(valueName).folded, value)) return status;
@@ -181,7 +175,7 @@ std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* re
         if (data) {
             if (*size < needed) {
                 *size = needed;
-                return statusMoreData;
+                return sys::statusMoreData;
             }
             std::memcpy(data, value.bytes.data(), needed);
         }
@@ -193,11 +187,11 @@ std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* re
 std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t reserved, std::uint32_t type,
                             const unsigned char* data, std::uint32_t size) {
     (void)reserved;  // ignored, as Windows does
-    if (!data && size) return statusNoAccess;
-    if (valueName && std::strlen(valueName) > maxValueName) return statusInvalidParameter;
+    if (!data && size) return sys::statusNoAccess;
+    if (valueName && std::strlen(valueName) > maxValueName) return sys::statusInvalidParameter;
     // A text whose closing NUL the caller left out of the size keeps it when
     // the byte after the counted data is that NUL, as Windows does.
-    const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+    const bool text = type == regSz || type == regExpandSz || type == regMultiSz;
     if (text && size && data[size - 1] != 0 && data[size] == 0) ++size;
     return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
         return db.SetValue(id, ValueName(valueName), type, data, size);
