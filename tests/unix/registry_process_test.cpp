@@ -130,6 +130,14 @@ TEST(RegistryProcesses, AWriterKilledMidWriteLeavesEveryFinishedCall) {
     for (int run = 0; run < 25; ++run) {
         const std::string prefix = "r" + std::to_string(run);
         ToolProcess writer(root.Path(), {ToolPath(), "chains", prefix});
+        // Every other run counts its delay from the writer's first finished
+        // round, so that a slow start (a loaded machine, a sanitizer) cannot
+        // leave every kill before the first call.
+        if (run % 2) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (writer.OutputSoFar().find('\n') == std::string::npos && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         writer.Kill();
         ASSERT_EQ(writer.Wait(), -SIGKILL) << writer.Output();
