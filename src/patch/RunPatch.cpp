@@ -1,4 +1,4 @@
-#include "patch/desktopSchemes.h"
+#include "patch/desktop_schemes.h"
 #include "patch/folders.h"
 #include "patch/patch.h"
 #include "patch/registrations.h"
@@ -32,7 +32,7 @@ void Write(const std::vector<RegistryWrite>& writes) {
 
 // The store's answer is trusted only when it is "there" or "not there".
 void CheckLookup(const std::u16string& key) {
-    const std::int32_t status = basRegistry::lookupStatus;
+    const std::int32_t status = basRegistry::LookupStatus;
     if (status != 0 && status != sys::statusFileNotFound) throw LookupFailed{key, status};
 }
 
@@ -50,14 +50,14 @@ bool Ut2k3Works(const std::u16string& ut2003Folder) {
     for (const RegistryWrite& write : Ut2k3Registration(ut2003Folder)) {
         command = basRegistry::QueryValue(sys::hkeyClassesRoot, write.key, write.valueName);
         CheckLookup(write.key);
-        if (basRegistry::lookupStatus != 0) return false;
+        if (basRegistry::LookupStatus != 0) return false;
     }
     const std::u16string* text = std::get_if<std::u16string>(&command);  // the last write is the command
     if (text == nullptr) return false;
     // A program without an extension is what Windows reads from an unquoted
     // path with a blank (c:\my for c:\my games\...): it would start c:\my.exe.
-    const std::u16string program = programOfCommand(*text);
-    return isFullPath(program) && hasExtension(program) && FileExists(program);
+    const std::u16string program = ProgramOfCommand(*text);
+    return IsFullPath(program) && HasExtension(program) && FileExists(program);
 }
 
 std::u16string KeyName(const std::u16string& key) { return u"HKEY_CLASSES_ROOT\\" + key; }
@@ -93,7 +93,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         const std::u16string& folder;
     } folders[] = {{u"Unreal Tournament", utFolder}, {u"Unreal Tournament 2003", ut2003Folder}};
     for (const auto& f : folders) {
-        const std::u16string problem = folderProblem(f.folder);
+        const std::u16string problem = FolderProblem(f.folder);
         if (!problem.empty()) {
             return Refused({u"The " + std::u16string(f.game) + u" folder \"" + f.folder + u"\" cannot be used: " +
                             problem + u"."});
@@ -138,7 +138,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     }
     // What the Linux desktop, where there is one, says of the schemes (each
     // note after an empty line).
-    const std::u16string desktopNotes = desktopSchemes(unrealRepointed, ut2003Folder);
+    const std::u16string desktopNotes = DesktopSchemes(unrealRepointed, ut2003Folder);
     if (!desktopNotes.empty()) done.message.push_back(desktopNotes.substr(1));
     return done;
 }

@@ -8,23 +8,23 @@
 // used: ". A usable text is a full path (a drive letter and a backslash, or
 // \\server\share), holds only characters of the ANSI code page and no double
 // quote or percent sign, which would end or break the command's "%1".
-std::u16string folderProblem(const std::u16string& folder);
+std::u16string FolderProblem(const std::u16string& folder);
 
 // True when a path must stand in double quotes at the start of a command: it
 // holds a blank or a tab, and Windows would otherwise start the program named
 // by its text up to the first one.
-bool needsQuotes(const std::u16string& path);
+bool NeedsQuotes(const std::u16string& path);
 
 // The path, in double quotes when it needs them.
-std::u16string commandProgram(const std::u16string& path);
+std::u16string CommandProgram(const std::u16string& path);
 
 // The program that a command starts, as Windows reads it: the quoted part when
 // the command opens with a double quote, else the text up to the first blank
 // or tab.
-std::u16string programOfCommand(const std::u16string& command);
+std::u16string ProgramOfCommand(const std::u16string& command);
 
 // True when the path's file name holds a dot after its first character.
-bool hasExtension(const std::u16string& path);
+bool HasExtension(const std::u16string& path);
 
 // A path that names its drive or server: "c:\..." or "\\server\share...".
-bool isFullPath(const std::u16string& path);
+bool IsFullPath(const std::u16string& path);

@@ -13,7 +13,7 @@ std::vector<RegistryWrite> UnrealRegistration(const std::u16string& utFolder) {
         {u"unreal\\shell", u"", u"open"},
         {u"unreal\\DefaultIcon", u"", utFolder + u"\\help\\Unreal.ico"},
         {u"unreal\\Shell\\open", u"", u"&Play this UT level"},
-        {u"unreal\\Shell\\open\\command", u"", commandProgram(utFolder + u"\\System\\unrealtournament.exe") + u" \"%1\""},
+        {u"unreal\\Shell\\open\\command", u"", CommandProgram(utFolder + u"\\System\\unrealtournament.exe") + u" \"%1\""},
     };
 }
 
@@ -24,6 +24,6 @@ std::vector<RegistryWrite> Ut2k3Registration(const std::u16string& ut2003Folder)
         {u"ut2k3\\DefaultIcon", u"", ut2003Folder + u"\\help\\Unreal.ico"},
         {u"ut2k3\\Shell", u"", u"Open"},
         {u"ut2k3\\Shell\\open", u"", u"&Play this UT2003 level"},
-        {u"ut2k3\\Shell\\open\\command", u"", commandProgram(ut2003Folder + u"\\system\\velqor.exe") + u" \"%1\""},
+        {u"ut2k3\\Shell\\open\\command", u"", CommandProgram(ut2003Folder + u"\\system\\velqor.exe") + u" \"%1\""},
     };
 }

@@ -233,7 +233,7 @@ TEST(FolderRules, FullPathsAndCommandPrograms) {
         {u"c:\\", true}, {u"Z:\\games", true}, {u"\\\\server\\share", true}, {u"\\\\server\\share\\ut2003", true},
         {u"1:\\x", false}, {u"c:", false}, {u"c:/ut2003", false}, {u"\\\\\\share", false}, {u"\\\\server\\\\x", false},
     };
-    for (const Case& c : paths) EXPECT_EQ(isFullPath(c.path), c.full) << sys::ToAnsi(c.path);
+    for (const Case& c : paths) EXPECT_EQ(IsFullPath(c.path), c.full) << sys::ToAnsi(c.path);
 
     // The program of a command, as Windows takes it.
     struct Command {
@@ -247,7 +247,7 @@ TEST(FolderRules, FullPathsAndCommandPrograms) {
         {u"c:\\alone.exe", u"c:\\alone.exe"},
         {u"", u""},
     };
-    for (const Command& c : commands) EXPECT_EQ(programOfCommand(c.command), c.program) << sys::ToAnsi(c.command);
+    for (const Command& c : commands) EXPECT_EQ(ProgramOfCommand(c.command), c.program) << sys::ToAnsi(c.command);
 }
 
 // A ut2k3 registration is kept only when all six values are there and its

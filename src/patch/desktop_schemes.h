@@ -7,4 +7,4 @@
 // Registers ut2k3 when its command names the handler copy in ut2003Folder, and
 // unreal when the patch has just re-pointed it. Returns what the closing
 // message adds (each note after an empty line), or the empty text.
-std::u16string desktopSchemes(bool unrealRepointed, const std::u16string& ut2003Folder);
+std::u16string DesktopSchemes(bool unrealRepointed, const std::u16string& ut2003Folder);

@@ -1,10 +1,10 @@
-#include "patch/desktopSchemes.h"
+#include "patch/desktop_schemes.h"
 
 #include "common/text.h"
 #include "patch/registrations.h"
 #include "registry/basRegistry.h"
 
-std::u16string desktopSchemes(bool unrealRepointed, const std::u16string& ut2003Folder) {
+std::u16string DesktopSchemes(bool unrealRepointed, const std::u16string& ut2003Folder) {
     std::u16string notes;
     auto registerScheme = [&notes](const std::u16string& scheme) {
         const std::u16string note = sys::RegisterSchemeWithDesktop(scheme);
