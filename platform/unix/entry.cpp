@@ -1,5 +1,6 @@
 // The entry point on Linux's main(): Main first, then the windows' events until
 // the last window has closed.
+#include "common/exit_status.h"
 #include "common/report_exception.h"
 #include "platform.h"
 #include "unix.h"
@@ -12,5 +13,5 @@ int main(int argc, char** argv) {
         sys::ReportCurrentException();
     }
     unixsys::RunEventLoop();
-    return unixsys::ExitStatus();
+    return sys::ExitStatus();
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/hex_text.h"
 #include "platform.h"
 #include "unix.h"
 
@@ -54,13 +55,7 @@ std::string RandomSuffix() {
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         throw Error(errPathFileAccess, u"Path/File access error: no random numbers for a temporary file name");
     }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
+    return HexText(bytes, sizeof bytes);
 }
 
 bool SameFile(int fd, const std::string& path) {

@@ -10,7 +10,7 @@
 // - Processes: a command text started as Windows starts it (process.cpp),
 //   the copy of a file (file_copy.cpp), the command line
 //   (command_line.cpp), the running program (program.cpp), its exit status
-//   (exit_status.cpp).
+//   (common/exit_status.cpp).
 // - The Linux desktop: URL schemes registered as desktop entries (desktop.cpp).
 // - Objects: one COM class, "Scripting.FileSystemObject", with one method,
 //   FileExists (object.cpp).
@@ -77,7 +77,5 @@ void SetArguments(int argc, char** argv);
 // Handles window events until no window is loaded.
 void RunEventLoop();
 
-// The status set with sys::SetExitStatus, for main() to return.
-int ExitStatus();
 
 }  // namespace unixsys

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include "common/exit_status.h"
 #include "common/report_exception.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -18,5 +19,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     if (winsys::LoadedForms() > 0) winsys::RunMessageLoop();
     OleUninitialize();
-    return winsys::ExitStatus();
+    return sys::ExitStatus();
 }

@@ -5,6 +5,7 @@
 // anew (CREATE_NEW), and is held open, shared for nothing but its rename,
 // until it has been renamed: what a killed copy left can be opened and so
 // removed, a copy in progress cannot.
+#include "common/hex_text.h"
 #include "win.h"
 
 #include <vector>
@@ -43,13 +44,7 @@ private:
 std::string RandomSuffix() {
     unsigned char bytes[8] = {};
     if (!SystemFunction036(bytes, sizeof bytes)) return {};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
+    return HexText(bytes, sizeof bytes);
 }
 
 }  // namespace

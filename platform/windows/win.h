@@ -33,7 +33,4 @@ void RunMessageLoop();
 // The number of windows loaded now; the message loop runs while it is not 0.
 int LoadedForms();
 
-// The status set with sys::SetExitStatus, for the entry point to return.
-int ExitStatus();
-
 }  // namespace winsys
