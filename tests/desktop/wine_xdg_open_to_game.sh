@@ -12,8 +12,6 @@
 set -euo pipefail
 velqor_exe=$1 fake_game=$2 hostile=$3 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
-wine="$here/../../tools/wine64-run"
-drive_c="$WINEPREFIX/drive_c"
 for tool in xdg-open gio desktop-file-validate xdotool; do
     command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
 done
@@ -22,8 +20,8 @@ root=$(mktemp -d /tmp/velqor-wine-desktop-XXXXXX)
 velqor_pid=
 cleanup() { [ -n "$velqor_pid" ] && kill "$velqor_pid" 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "-- $*"; }
+source "$here/../windows/wine_ui.sh"
+source "$here/desktop_checks.sh"
 
 # A data folder whose name needs quoting on the command line that refreshes it.
 # (A quote or a backslash in it would be beyond Wine's reach: no Windows name
@@ -33,51 +31,8 @@ unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESS
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 apps=$XDG_DATA_HOME/applications
 
-# The visible X window with exactly this title (xdotool ignores letter case).
-window_titled() {
-    local id
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
-    done
-    return 1
-}
-find_window() {  # find_window TITLE [TRIES]: 0.2 s a try
-    for _ in $(seq "${2:-100}"); do window_titled "$1" && return 0; sleep 0.2; done
-    return 1
-}
-gone() {
-    for _ in $(seq 100); do window_titled "$1" >/dev/null || return 0; sleep 0.2; done
-    return 1
-}
-# Wine draws the frame itself: the client area is centred across and sits at the bottom.
-click_twips() {
-    local window=$1 client_width=$2 client_height=$3 x=$4 y=$5
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    local left=$(((WIDTH - client_width) / 2))
-    local top=$((HEIGHT - client_height - left))
-    xdotool mousemove --window "$window" $((left + x / 15)) $((top + y / 15)) click 1
-}
-close_window() { xdotool mousemove --window "$1" 10 10; xdotool key alt+F4; }
-
 step "fake installs, the unreal scheme of the last game installed, a mimeapps.list with other entries"
-rm -rf "$drive_c/unrealtournament" "$drive_c/ut2003" "$drive_c/velqor"
-mkdir -p "$drive_c/unrealtournament/system" "$drive_c/ut2003/system" "$drive_c/velqor"
-cp "$fake_game" "$drive_c/unrealtournament/system/unrealtournament.exe"
-cp "$fake_game" "$drive_c/ut2003/system/UT2003.exe"
-cp "$velqor_exe" "$drive_c/velqor/velqor.exe"
-"$wine" reg delete 'HKCR\ut2k3' /f >/dev/null 2>&1 || true
-"$wine" reg delete 'HKCR\unreal' /f >/dev/null 2>&1 || true
-"$wine" reg add 'HKCR\unreal' /ve /d 'URL:Unreal Protocol' /f >/dev/null
-"$wine" reg add 'HKCR\unreal' /v 'URL Protocol' /d '' /f >/dev/null
-"$wine" reg add 'HKCR\unreal\Shell\open\command' /ve /d 'C:\ut2003\System\UT2003.exe "%1"' /f >/dev/null
-mimeapps_before='# kept by hand
-[Default Applications]
-text/html=firefox-esr.desktop;
-x-scheme-handler/unreal=old-unreal.desktop;
-
-[Added Associations]
-text/plain=org.gnome.gedit.desktop;
-'
+fake_installs "$velqor_exe" "$fake_game"
 printf '%s' "$mimeapps_before" > "$XDG_CONFIG_HOME/mimeapps.list"
 
 step "start velqor.exe and click !!! Patch !!!"
@@ -97,28 +52,8 @@ velqor_pid=
 
 step "the desktop entries and mimeapps.list"
 loader=${WINELOADER:-/usr/lib/wine/wine64}
-for scheme in ut2k3 unreal; do
-    entry=$apps/velqor-$scheme.desktop
-    [ -f "$entry" ] || fail "no $entry"
-    desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
-    grep -qx "MimeType=x-scheme-handler/$scheme;" "$entry" || fail "$entry: no MimeType for $scheme"
-    grep -qx "NoDisplay=true" "$entry" || fail "$entry: not NoDisplay"
-    grep -qx "Exec=env WINEPREFIX=$(realpath "$WINEPREFIX") WINELOADER=$loader $loader start %u" "$entry" ||
-        fail "$entry: Exec is $(grep ^Exec= "$entry")"
-    echo "   $(grep ^Exec= "$entry")"
-    [ "$(xdg-mime query default "x-scheme-handler/$scheme")" = "velqor-$scheme.desktop" ] ||
-        fail "xdg-mime does not name velqor-$scheme.desktop as the default for $scheme"
-done
-expected="# kept by hand
-[Default Applications]
-x-scheme-handler/ut2k3=velqor-ut2k3.desktop;
-text/html=firefox-esr.desktop;
-x-scheme-handler/unreal=velqor-unreal.desktop;old-unreal.desktop;
-
-[Added Associations]
-text/plain=org.gnome.gedit.desktop;
-"
-diff <(printf '%s' "$expected") "$XDG_CONFIG_HOME/mimeapps.list" || fail "mimeapps.list is not as expected"
+check_entries "$apps" "env WINEPREFIX=$(realpath "$WINEPREFIX") WINELOADER=$loader $loader start %u"
+check_mimeapps "$XDG_CONFIG_HOME/mimeapps.list"
 # Started from Wine, the refresh runs on its own: wait for it.
 if command -v update-desktop-database >/dev/null; then
     for _ in $(seq 50); do grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" && break; sleep 0.2; done

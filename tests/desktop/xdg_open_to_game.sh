@@ -18,6 +18,7 @@ cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
+source "$(dirname "$0")/desktop_checks.sh"
 
 export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
@@ -39,14 +40,6 @@ GAME
 done
 "$reg" set unreal "" "URL:Unreal Tournament Protocol"
 "$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
-mimeapps_before='# kept by hand
-[Default Applications]
-text/html=firefox-esr.desktop;
-x-scheme-handler/unreal=old-unreal.desktop;
-
-[Added Associations]
-text/plain=org.gnome.gedit.desktop;
-'
 # Kept with the user's other settings elsewhere, linked into place.
 mkdir -p "$root/dotfiles"
 printf '%s' "$mimeapps_before" > "$root/dotfiles/mimeapps.list"
@@ -54,15 +47,7 @@ ln -s "$root/dotfiles/mimeapps.list" "$XDG_CONFIG_HOME/mimeapps.list"
 
 step "patch by a click on !!! Patch !!!"
 "$velqor" & pid=$!
-wait_window() {  # wait_window NAME-REGEX [EXCEPT-ID]
-    for _ in $(seq 100); do
-        for w in $(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
-            [ "$w" != "${2:-}" ] && { echo "$w"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/../e2e/windows.sh"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 # "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
 xdotool mousemove --window "$main" 256 204 click 1
@@ -74,27 +59,8 @@ kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 [ "$("$reg" get 'ut2k3\Shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || fail "ut2k3 was not registered"
 
 step "the desktop entries and mimeapps.list"
-for scheme in ut2k3 unreal; do
-    entry=$apps/velqor-$scheme.desktop
-    [ -f "$entry" ] || fail "no $entry"
-    desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
-    grep -qx "MimeType=x-scheme-handler/$scheme;" "$entry" || fail "$entry: no MimeType for $scheme"
-    grep -qx "NoDisplay=true" "$entry" || fail "$entry: not NoDisplay"
-    grep -qx "Exec=env VELQOR_SYSTEM_ROOT=$(realpath "$VELQOR_SYSTEM_ROOT") $(dirname "$(realpath "$open")")/velqor-open %u" "$entry" ||
-        fail "$entry: Exec is $(grep ^Exec= "$entry")"
-    [ "$(xdg-mime query default "x-scheme-handler/$scheme")" = "velqor-$scheme.desktop" ] ||
-        fail "xdg-mime does not name velqor-$scheme.desktop as the default for $scheme"
-done
-expected="# kept by hand
-[Default Applications]
-x-scheme-handler/ut2k3=velqor-ut2k3.desktop;
-text/html=firefox-esr.desktop;
-x-scheme-handler/unreal=velqor-unreal.desktop;old-unreal.desktop;
-
-[Added Associations]
-text/plain=org.gnome.gedit.desktop;
-"
-diff <(printf '%s' "$expected") "$root/dotfiles/mimeapps.list" || fail "mimeapps.list is not as expected"
+check_entries "$apps" "env VELQOR_SYSTEM_ROOT=$(realpath "$VELQOR_SYSTEM_ROOT") $(dirname "$(realpath "$open")")/velqor-open %u"
+check_mimeapps "$root/dotfiles/mimeapps.list"
 [ -L "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "the link to mimeapps.list was replaced by a file"
 if command -v update-desktop-database >/dev/null; then
     grep -q '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || fail "the desktop database was not refreshed"

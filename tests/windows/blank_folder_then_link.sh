@@ -16,8 +16,6 @@ velqor_exe=$1
 fake_game=$2
 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
-wine="$here/../../tools/wine64-run"
-drive_c="$WINEPREFIX/drive_c"
 
 source "$here/wine_ui.sh"
 
@@ -83,11 +81,7 @@ leftovers=$(ls "$system" | grep velqor-copy || true)
 
 step "open ut2k3://127.0.0.1:7777/ through Wine's shell"
 log="$system/launch.log"
-rm -f "$log"
-env -u VELQOR_PROBE_LOG "$wine" start 'ut2k3://127.0.0.1:7777/' || fail "wine start failed"
-for _ in $(seq 100); do [ -f "$log" ] && break; sleep 0.2; done
-[ -f "$log" ] || fail "UT2003.exe was not started"
-tr -d '\r' <"$log" | sed 's/^/   /'
+shell_open_link 'ut2k3://127.0.0.1:7777/' "$log"
 grep -qx 'arguments=127.0.0.1:7777' "$log" || fail "the game's arguments are not exactly 127.0.0.1:7777"
 grep -qix 'command="c:\\My Games\\UT2003\\system\\UT2003.exe" 127.0.0.1:7777' "$log" ||
     fail "the game was not started by its quoted path in the handler copy's folder"

@@ -12,21 +12,11 @@ velqor_exe=$1
 fake_game=$2
 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
-wine="$here/../../tools/wine64-run"
-drive_c="$WINEPREFIX/drive_c"
 
 source "$here/wine_ui.sh"
 
 step "fake installs of both games, velqor.exe elsewhere, the unreal scheme of the last game installed"
-rm -rf "$drive_c/unrealtournament" "$drive_c/ut2003" "$drive_c/velqor"
-mkdir -p "$drive_c/unrealtournament/system" "$drive_c/ut2003/system" "$drive_c/velqor"
-cp "$fake_game" "$drive_c/unrealtournament/system/unrealtournament.exe"
-cp "$fake_game" "$drive_c/ut2003/system/UT2003.exe"
-cp "$velqor_exe" "$drive_c/velqor/velqor.exe"
-"$wine" reg delete 'HKCR\ut2k3' /f >/dev/null 2>&1 || true
-"$wine" reg delete 'HKCR\unreal' /f >/dev/null 2>&1 || true
-"$wine" reg add 'HKCR\unreal' /ve /d 'URL:Unreal Protocol' /f >/dev/null
-"$wine" reg add 'HKCR\unreal\Shell\open\command' /ve /d 'C:\ut2003\System\UT2003.exe "%1"' /f >/dev/null
+fake_installs "$velqor_exe" "$fake_game"
 
 step "start velqor.exe"
 "$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
@@ -73,11 +63,7 @@ cmp "$velqor_exe" "$drive_c/ut2003/system/velqor.exe" || fail "the handler copy 
 
 step "open ut2k3://127.0.0.1:7777/ through Wine's shell"
 log="$drive_c/ut2003/system/launch.log"
-rm -f "$log"
-env -u VELQOR_PROBE_LOG "$wine" start 'ut2k3://127.0.0.1:7777/' || fail "wine start failed"
-for _ in $(seq 100); do [ -f "$log" ] && break; sleep 0.2; done
-[ -f "$log" ] || fail "UT2003.exe was not started"
-tr -d '\r' <"$log" | sed 's/^/   /'
+shell_open_link 'ut2k3://127.0.0.1:7777/' "$log"
 grep -qx 'arguments=127.0.0.1:7777' "$log" || fail "the game's arguments are not exactly 127.0.0.1:7777"
 grep -qx 'show=2' "$log" || fail "the game was not started minimized (wShowWindow 2)"
 grep -qix 'command=c:\\ut2003\\system\\UT2003.exe 127.0.0.1:7777' "$log" ||

@@ -1,5 +1,9 @@
-# What the end-to-end tests under Wine share: finding, clicking and closing
-# windows, and reading the registry. Sourced; expects $wine and WINEPREFIX.
+# What the end-to-end tests under Wine share: the Wine command, fake installs,
+# finding, clicking and closing windows, and reading the registry. Sourced;
+# expects WINEPREFIX.
+
+wine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/wine64-run"
+drive_c="$WINEPREFIX/drive_c"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
@@ -14,9 +18,9 @@ window_titled() {
     return 1
 }
 
-# Waits up to 20 s for the window to appear, or to be gone.
-find_window() {
-    for _ in $(seq 100); do
+# Waits for the window to appear (TRIES of 0.2 s, 20 s unless given), or to be gone.
+find_window() {  # find_window TITLE [TRIES]
+    for _ in $(seq "${2:-100}"); do
         window_titled "$1" && return 0
         sleep 0.2
     done
@@ -66,4 +70,30 @@ expect_value() {
     actual=$(reg_value "$key" "$name") || fail "$key [$name] is missing"
     [ "$actual" = "$expected" ] || fail "$key [$name] is '$actual', expected '$expected'"
     echo "   $key [${name:-default}] = $actual"
+}
+
+# Both games installed as fake copies (FAKE_GAME_EXE) in c:\unrealtournament and
+# c:\ut2003, VELQOR_EXE in c:\velqor, no ut2k3 scheme, and the unreal scheme
+# as the last game installed left it: pointing at UT2003.
+fake_installs() {  # fake_installs VELQOR_EXE FAKE_GAME_EXE
+    rm -rf "$drive_c/unrealtournament" "$drive_c/ut2003" "$drive_c/velqor"
+    mkdir -p "$drive_c/unrealtournament/system" "$drive_c/ut2003/system" "$drive_c/velqor"
+    cp "$2" "$drive_c/unrealtournament/system/unrealtournament.exe"
+    cp "$2" "$drive_c/ut2003/system/UT2003.exe"
+    cp "$1" "$drive_c/velqor/velqor.exe"
+    "$wine" reg delete 'HKCR\ut2k3' /f >/dev/null 2>&1 || true
+    "$wine" reg delete 'HKCR\unreal' /f >/dev/null 2>&1 || true
+    "$wine" reg add 'HKCR\unreal' /ve /d 'URL:Unreal Protocol' /f >/dev/null
+    "$wine" reg add 'HKCR\unreal' /v 'URL Protocol' /d '' /f >/dev/null
+    "$wine" reg add 'HKCR\unreal\Shell\open\command' /ve /d 'C:\ut2003\System\UT2003.exe "%1"' /f >/dev/null
+}
+
+# Opens the link through Wine's own shell, as a click would, and waits for the
+# fake game to write LOG; prints what it logged.
+shell_open_link() {  # shell_open_link LINK LOG
+    rm -f "$2"
+    env -u VELQOR_PROBE_LOG "$wine" start "$1" || fail "wine start failed"
+    for _ in $(seq 100); do [ -f "$2" ] && break; sleep 0.2; done
+    [ -f "$2" ] || fail "UT2003.exe was not started"
+    tr -d '\r' <"$2" | sed 's/^/   /'
 }
