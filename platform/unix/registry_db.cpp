@@ -2,6 +2,7 @@
 #include "registry_db.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -113,10 +114,18 @@ std::int32_t RegistryDb::Open(const std::string& path, std::unique_ptr<RegistryD
     std::unique_ptr<RegistryDb> db(new RegistryDb(handle));
     sqlite3_extended_result_codes(handle, 1);
     // A store that cannot be written stays readable: the journal mode is only
-    // a wish there, and a failure to set it shows at the first write. Nor is
-    // it waited for: a store another process holds is already in WAL mode,
-    // and one wait for it is enough, in the call itself.
+    // a wish there, and a failure to set it shows at the first write. It is
+    // not waited for when another process holds a store that is in WAL mode
+    // already; but a store that another process is creating this moment is
+    // waited for, or this connection would write it in the old journal mode
+    // and take WAL away from every process.
     db->Exec("PRAGMA journal_mode = WAL");
+    struct stat file;
+    const bool beingCreated = stat(path.c_str(), &file) == 0 && file.st_size == 0;
+    if (beingCreated && db->JournalMode() != "wal") {
+        sqlite3_busy_timeout(handle, busyMilliseconds);
+        db->Exec("PRAGMA journal_mode = WAL");
+    }
     db->Exec("PRAGMA synchronous = NORMAL");
     sqlite3_busy_timeout(handle, busyMilliseconds);
     if (std::int32_t status = db->EnsureSchema()) return status;
@@ -132,6 +141,17 @@ RegistryDb::~RegistryDb() {
 }
 
 std::int32_t RegistryDb::Exec(const char* sql) { return Status(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+
+std::string RegistryDb::JournalMode() {
+    sqlite3_stmt* stmt = nullptr;
+    std::string mode;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    return mode;
+}
 
 std::int32_t RegistryDb::EnsureSchema() {
     auto version = [this](int& value) {

@@ -55,6 +55,8 @@ private:
     std::int32_t Prepare();
     std::int32_t EnsureSchema();
     std::int32_t Exec(const char* sql);
+    // The connection's journal mode ("wal", "delete", ...), empty when it cannot be read.
+    std::string JournalMode();
     std::int32_t Status(int rc) const;
     std::int32_t Lookup(std::int64_t parent, const std::string& folded, std::int64_t& id);
     std::int32_t Walk(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id);
