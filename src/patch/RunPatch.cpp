@@ -32,7 +32,7 @@ void Write(const std::vector<RegistryWrite>& writes) {
 
 // The store's answer is trusted only when it is "there" or "not there".
 void CheckLookup(const std::u16string& key) {
-    const std::int32_t status = basRegistry::LookupStatus;
+    const std::int32_t status = basRegistry::lookupStatus;
     if (status != 0 && status != sys::statusFileNotFound) throw LookupFailed{key, status};
 }
 
@@ -50,7 +50,7 @@ bool Ut2k3Works(const std::u16string& ut2003Folder) {
     for (const RegistryWrite& write : Ut2k3Registration(ut2003Folder)) {
         command = basRegistry::QueryValue(sys::hkeyClassesRoot, write.key, write.valueName);
         CheckLookup(write.key);
-        if (basRegistry::LookupStatus != 0) return false;
+        if (basRegistry::lookupStatus != 0) return false;
     }
     const std::u16string* text = std::get_if<std::u16string>(&command);  // the last write is the command
     if (text == nullptr) return false;

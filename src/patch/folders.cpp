@@ -34,12 +34,6 @@ bool HasExtension(const std::u16string& path) {
     return dot != std::u16string::npos && (name == std::u16string::npos || dot > name + 1);
 }
 
-bool NeedsQuotes(const std::u16string& path) { return path.find_first_of(u" \t") != std::u16string::npos; }
-
-std::u16string CommandProgram(const std::u16string& path) {
-    return NeedsQuotes(path) ? u"\"" + path + u"\"" : path;
-}
-
 std::u16string ProgramOfCommand(const std::u16string& command) {
     std::size_t start = command.find_first_not_of(u" \t");
     if (start == std::u16string::npos) return u"";

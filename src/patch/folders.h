@@ -10,14 +10,6 @@
 // quote or percent sign, which would end or break the command's "%1".
 std::u16string FolderProblem(const std::u16string& folder);
 
-// True when a path must stand in double quotes at the start of a command: it
-// holds a blank or a tab, and Windows would otherwise start the program named
-// by its text up to the first one.
-bool NeedsQuotes(const std::u16string& path);
-
-// The path, in double quotes when it needs them.
-std::u16string CommandProgram(const std::u16string& path);
-
 // The program that a command starts, as Windows reads it: the quoted part when
 // the command opens with a double quote, else the text up to the first blank
 // or tab.

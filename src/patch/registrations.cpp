@@ -1,6 +1,6 @@
 #include "patch/registrations.h"
 
-#include "patch/folders.h"
+#include "common/command.h"
 
 // Each text is written exactly as it stands: the shell matches key names
 // without regard to case, so "shell" and "Shell" reach the same key. A program

@@ -7,7 +7,7 @@
 namespace basRegistry {
 
 std::int32_t regStatus = 0;
-std::int32_t LookupStatus = 0;
+std::int32_t lookupStatus = 0;
 
 namespace {
 
@@ -66,7 +66,7 @@ std::int32_t ToInt32(const std::u16string& text) {
 
 Boolean KeyExists(sys::HKey root, const std::u16string& keyPath) {
     sys::HKey key = 0;
-    LookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
+    lookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
     Boolean exists = key != 0 ? booleanTrue : booleanFalse;
     regStatus = sys::RegCloseKey(key);
     return exists;
@@ -77,15 +77,15 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
     std::uint32_t size = 0;
     std::uint32_t type = 0;
     RegValue result = std::u16string();
-    LookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
+    lookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
     if (key != 0) {
         const std::string name = sys::ToAnsi(valueName);
-        LookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
+        lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
         if (type == sys::regSz) {
             // A buffer of as many blanks as the first phase reported bytes.
             std::string buffer(size, ' ');
             std::uint32_t dataType = 0;
-            LookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &dataType,
+            lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &dataType,
                                                              reinterpret_cast<unsigned char*>(buffer.data()), &size);
             std::u16string textBuffer = sys::FromAnsi(buffer);
             if (regStatus == 0) {
@@ -95,7 +95,7 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
         } else if (type == sys::regDword) {
             std::uint32_t numberSize = 4;
             unsigned char data[4] = {};
-            LookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, data, &numberSize);
+            lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, data, &numberSize);
             // Little-endian, read as a signed number.
             const std::uint32_t bits = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
             if (regStatus == 0) result = static_cast<std::int32_t>(bits);

@@ -18,7 +18,7 @@ extern std::int32_t regStatus;
 // (and the value) was found, sys::statusFileNotFound when it is not there, any
 // other status when the registry could not tell (a busy store, no access). A
 // caller that must not take a failed read for "absent" looks here.
-extern std::int32_t LookupStatus;
+extern std::int32_t lookupStatus;
 
 // True when the key can be opened.
 Boolean KeyExists(sys::HKey root, const std::u16string& keyPath);

@@ -1,5 +1,6 @@
 #include "startup/Module1.h"
 
+#include "common/command.h"
 #include "common/text.h"
 #include "platform.h"
 #include "ui/Form1.h"
@@ -21,11 +22,7 @@ std::u16string linkAddress(std::u16string_view commandLine) {
 }
 
 std::u16string gameCommand(std::u16string_view programFolder, std::u16string_view address) {
-    std::u16string command(programFolder);
-    command += u"\\UT2003.exe";
-    // In a folder with a blank, Windows would otherwise start the program
-    // named by the text before it (c:\my.exe for c:\my games\...).
-    if (command.find_first_of(u" \t") != std::u16string::npos) command = u"\"" + command + u"\"";
+    std::u16string command = CommandProgram(std::u16string(programFolder) + u"\\UT2003.exe");
     command += u' ';
     command += address;
     return command;
