@@ -36,18 +36,13 @@ fake_installs "$velqor_exe" "$fake_game"
 printf '%s' "$mimeapps_before" > "$XDG_CONFIG_HOME/mimeapps.list"
 
 step "start velqor.exe and click !!! Patch !!!"
-"$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
-velqor_pid=$!
-main=$(find_window Velqor) || fail "the main window did not open"
-click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
-box=$(find_window velqor) || fail "no message box after the patch"
+start_velqor
+click_patch
 sleep 0.5
 import -window "$box" -strip "$shots/wine-desktop-well-done.png"
 close_window "$box"
 gone velqor || fail "the message box did not close"
-close_window "$main"
-for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
-wait "$velqor_pid" || fail "velqor.exe ended with status $?"
+close_velqor
 velqor_pid=
 
 step "the desktop entries and mimeapps.list"

@@ -12,12 +12,8 @@ for tool in xdg-open gio desktop-file-validate xdotool; do
     command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
 done
 
-root=$(mktemp -d /tmp/velqor-desktop-XXXXXX)
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "-- $*"; }
+source "$(dirname "$0")/../support/on_display.sh"
+throwaway_root desktop
 source "$(dirname "$0")/desktop_checks.sh"
 
 export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
@@ -47,7 +43,6 @@ ln -s "$root/dotfiles/mimeapps.list" "$XDG_CONFIG_HOME/mimeapps.list"
 
 step "patch by a click on !!! Patch !!!"
 "$velqor" & pid=$!
-source "$(dirname "$0")/../e2e/windows.sh"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 # "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
 xdotool mousemove --window "$main" 256 204 click 1

@@ -9,12 +9,9 @@ set -euo pipefail
 velqor=$1 open=$2 reg=$3 shots=${4:-}
 : "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
 
-root=$(mktemp -d /tmp/velqor-blank-XXXXXX)
+source "$(dirname "$0")/../support/on_display.sh"
+throwaway_root blank
 export VELQOR_SYSTEM_ROOT=$root
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 c=$root/drive_c
 game="$c/my games/ut2003/system"
@@ -39,7 +36,6 @@ chmod +x "$game/UT2003.exe"
 "$reg" set 'ut2k3\Shell\open\command' "" 'c:\my games\ut2003\system\velqor.exe "%1"'
 cp "$velqor" "$game/velqor.exe"
 
-source "$(dirname "$0")/windows.sh"
 type_folder() {  # type_folder MAIN-WINDOW TEXT [Y]: into pathut2k3 (or the box at Y), replacing what is there
   xdotool mousemove --window "$1" 100 "${3:-108}" click --repeat 3 1
   xdotool key --window "$1" ctrl+a BackSpace
@@ -50,7 +46,7 @@ patch_and_read() {  # patch_and_read MAIN-WINDOW SHOT: presses Patch, prints the
   box=$(wait_window '^velqor$' "$1") || fail "no message box after the patch"
   if [ -n "$shots" ]; then sleep 0.3; import -window "$box" "$shots/$2"; fi
   xdotool mousemove --window "$box" 5 5 key Return
-  for _ in $(seq 50); do xdotool search --onlyvisible --pid "$pid" --name '^velqor$' | grep -qx "$box" || break; sleep 0.1; done
+  gone "$box" || fail "the message box did not close"
 }
 [ -z "$shots" ] || mkdir -p "$shots"
 

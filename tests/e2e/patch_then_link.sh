@@ -6,12 +6,9 @@ set -euo pipefail
 velqor=$1 open=$2 reg=$3
 : "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
 
-root=$(mktemp -d -t velqor-e2e-XXXXXX)
+source "$(dirname "$0")/../support/on_display.sh"
+throwaway_root e2e
 export VELQOR_SYSTEM_ROOT=$root
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Fake installs of both games. The game logs its arguments and window style.
 c=$root/drive_c
@@ -30,13 +27,12 @@ chmod +x "$c/ut2003/system/UT2003.exe"
 cp "$velqor" "$c/Downloads/velqor (1).exe"
 "$c/Downloads/velqor (1).exe" & pid=$!
 
-source "$(dirname "$0")/windows.sh"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 # "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
 xdotool mousemove --window "$main" 256 204 click 1
 box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
 xdotool mousemove --window "$box" 5 5 key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --pid "$pid" --name '^velqor$' | grep -qx "$box" || break; sleep 0.1; done
+gone "$box" || fail "the message box did not close"
 
 expect_value() {  # expect_value KEY NAME TEXT
   got=$("$reg" get "$1" "$2") || fail "missing $1 [$2]"

@@ -10,21 +10,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "failing_form.h"
 #include "platform.h"
 #include "widgets.h"
 
 namespace {
-
-const sys::FormLayout failingLayout{
-    u"Failing", 1500, 600, sys::Asset::NoAsset, sys::Asset::NoAsset,
-    {{sys::ControlKind::Button, "fail", nullptr, 120, 120, 1215, 375, u"Fail", 0}},
-};
-
-class FailingForm : public sys::Form {
-public:
-    FailingForm() : sys::Form(failingLayout) {}
-    void Click(std::string_view) override { throw std::runtime_error("The click went wrong"); }
-};
 
 void PrintModalText(void*) {
     if (Fl_Window* box = Fl::modal()) {
@@ -46,7 +36,7 @@ namespace Module1 {
 void Main() {
     Fl::add_timeout(0.05, PrintModalText);
     if (sys::CommandLineText() == u"main") throw std::runtime_error("Main went wrong");
-    static FailingForm form;
+    static gui::FailingForm form([] { throw std::runtime_error("The click went wrong"); });
     form.Show();
 }
 

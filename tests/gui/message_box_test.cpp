@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "failing_form.h"
 #include "gui_support.h"
 #include "unix.h"
 #include "widgets.h"
@@ -93,18 +94,6 @@ TEST(MessageBox, OtherKeysAndClicksOutsideOkLeaveItOpen) {
     EXPECT_TRUE(openAfterKeys);
 }
 
-// A window with one button whose click fails as a platform call can.
-const sys::FormLayout failingLayout{
-    u"Failing", 1500, 600, sys::Asset::NoAsset, sys::Asset::NoAsset,
-    {{sys::ControlKind::Button, "fail", nullptr, 120, 120, 1215, 375, u"Fail", 0}},
-};
-
-class FailingForm : public sys::Form {
-public:
-    FailingForm() : sys::Form(failingLayout) {}
-    void Click(std::string_view) override { throw sys::Error(sys::errFileNotFound, u"File not found: c:\\x"); }
-};
-
 // Closes the report's box only when it shows the expected text; else ends
 // with another code that the test sees.
 void CloseReportShowing(const std::string& text) {
@@ -130,7 +119,8 @@ TEST(ReportDeathTest, AnErrorLeavingAClickGoesToTheReport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            FailingForm form;
+            // A click that fails as a platform call can.
+            gui::FailingForm form([] { throw sys::Error(sys::errFileNotFound, u"File not found: c:\\x"); });
             form.Show();
             CloseReportShowing("File not found: c:\\x");
             gui::Click(gui::Control(form, "fail"));
@@ -153,22 +143,13 @@ const Escaping escaping[] = {
     {"NotAnException", [] { throw 42; }, "Unexpected error"},
 };
 
-class EscapingForm : public sys::Form {
-public:
-    explicit EscapingForm(void (*raise)()) : sys::Form(failingLayout), raise_(raise) {}
-    void Click(std::string_view) override { raise_(); }
-
-private:
-    void (*raise_)();
-};
-
 class ReportOfAClickDeathTest : public ::testing::TestWithParam<Escaping> {};
 
 TEST_P(ReportOfAClickDeathTest, ShowsTheMessageThenEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            EscapingForm form(GetParam().raise);
+            gui::FailingForm form(GetParam().raise);
             form.Show();
             CloseReportShowing(GetParam().shown);
             gui::Click(gui::Control(form, "fail"));

@@ -11,12 +11,9 @@ velqor=$1 reg=$2 probe=$3 shots=$4
 : "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
 mkdir -p "$shots"
 
-root=$(mktemp -d -t velqor-gui-e2e-XXXXXX)
+source "$(dirname "$0")/../support/on_display.sh"
+throwaway_root gui-e2e
 export VELQOR_SYSTEM_ROOT=$root
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Without a display: a clear message and a non-zero end, before any window.
 if env -u DISPLAY "$velqor" 2> "$root/nodisplay.err"; then fail "started without a display"; fi
@@ -35,23 +32,6 @@ echo game > "$c/ut2003/system/ut2003.exe"
 
 "$velqor" & pid=$!
 
-window_of() {  # window_of TITLE-REGEX [EXCEPT]: the program's visible window so titled
-  # (xdotool matches titles without regard to case: "velqor" finds "Velqor" too)
-  for _ in $(seq 100); do
-    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
-      [ "$w" != "${2:-}" ] && { echo "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-gone() {  # gone WINDOW: waits until the window is no longer visible
-  for _ in $(seq 100); do
-    xdotool search --all --onlyvisible --pid "$pid" --name '.' 2>/dev/null | grep -qx "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
 shot() { sleep 0.3; import -window "$1" "$shots/$2"; }
 # The status lines as the program shows them must be the probe's rendering of
 # the expected texts, pixel for pixel.
@@ -66,7 +46,7 @@ expect_status() {  # expect_status WINDOW UNREAL-LINE UT2K3-LINE
   [ "$differ" = "0" ] || fail "the status lines differ from '$2' / '$3' in $differ pixels"
 }
 
-main=$(window_of '^Velqor$') || fail "the main window did not open"
+main=$(wait_window '^Velqor$') || fail "the main window did not open"
 expect_status "$main" 'unreal:// = UT2003.exe' 'ut2k3:// = NOTHING'
 shot "$main" main-window.png
 
@@ -77,7 +57,7 @@ xdotool search --all --onlyvisible --pid "$pid" --name '^Velqor$' | grep -qx "$m
 
 # "!!! Patch !!!" at 3240,2880 twips, 1215 x 375.
 xdotool mousemove --window "$main" 256 204 click 1
-box=$(window_of '^velqor$' "$main") || fail "no message box after the patch"
+box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
 shot "$box" message-box.png
 xdotool mousemove --window "$box" 5 5 key Return
 gone "$box" || fail "Return did not close the message box"
@@ -90,7 +70,7 @@ expect_status "$main" 'unreal:// = unrealtournament.exe' 'ut2k3:// = ut2003.exe'
 
 # The picker of the UT2003 folder; Escape cancels it.
 xdotool mousemove --window "$main" 284 108 click 1
-picker=$(window_of '^Browse for Folder$') || fail "no folder picker"
+picker=$(wait_window '^Browse for Folder$') || fail "no folder picker"
 shot "$picker" picker.png
 xdotool mousemove --window "$picker" 150 5 key Escape
 gone "$picker" || fail "Escape did not cancel the picker"
@@ -103,21 +83,21 @@ gone "$picker" || fail "Escape did not cancel the picker"
 mkdir -p "$c/Games/UT2003/System"
 echo game > "$c/Games/UT2003/System/UT2003.exe"
 xdotool mousemove --window "$main" 284 108 click 1
-picker=$(window_of '^Browse for Folder$') || fail "no folder picker"
+picker=$(wait_window '^Browse for Folder$') || fail "no folder picker"
 xdotool mousemove --window "$picker" 150 5
 for key in Left Right Down Up Right Right; do xdotool key "$key"; sleep 0.1; done
 shot "$picker" picker-keys.png
 xdotool key Return
 gone "$picker" || fail "Return did not choose OK in the picker"
 xdotool mousemove --window "$main" 256 204 click 1
-box=$(window_of '^velqor$' "$main") || fail "no message box after the patch"
+box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
 xdotool mousemove --window "$box" 5 5 key Return
 gone "$box" || fail "Return did not close the message box"
 cmp -s "$velqor" "$c/Games/UT2003/System/velqor.exe" || fail "the picker's keys did not choose c:\Games\UT2003"
 
 # "Info" twice: one information window.
 xdotool mousemove --window "$main" 48 204 click 1
-info=$(window_of '^Information$') || fail "no information window"
+info=$(wait_window '^Information$') || fail "no information window"
 xdotool mousemove --window "$main" 48 204 click 1
 sleep 0.3
 [ "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Information$' | wc -l)" -eq 1 ] ||

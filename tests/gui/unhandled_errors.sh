@@ -9,31 +9,19 @@ program=$1 shots=$2
 : "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
 mkdir -p "$shots"
 
-root=$(mktemp -d /tmp/velqor-unhandled-XXXXXX)
+source "$(dirname "$0")/../support/on_display.sh"
+throwaway_root unhandled
 export VELQOR_SYSTEM_ROOT=$root
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-window_of() {  # window_of TITLE-REGEX: the program's visible window so titled
-  for _ in $(seq 100); do
-    w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 # case: where it fails, the text the box must show
 while read -r where text; do
   "$program" "$where" < /dev/null > "$root/shown.txt" & pid=$!
   if [ "$where" = click ]; then
-    window=$(window_of '^Failing$') || fail "$where: the window did not open"
+    window=$(wait_window '^Failing$') || fail "$where: the window did not open"
     # "Fail" at 120,120 twips, 1215 x 375.
     xdotool mousemove --window "$window" 48 20 click 1
   fi
-  box=$(window_of '^velqor$') || fail "$where: no message box"
+  box=$(wait_window '^velqor$') || fail "$where: no message box"
   sleep 0.3
   import -window "$box" "$shots/report-$where.png"
   xdotool mousemove --window "$box" 5 5 key Return

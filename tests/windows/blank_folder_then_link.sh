@@ -38,17 +38,14 @@ head -c 1000 "$velqor_exe" > "$system/velqor.exe.velqor-copy-0123456789abcdef"
 "$wine" reg delete 'HKCR\ut2k3' /f >/dev/null 2>&1 || true
 
 step "start velqor.exe, type the folder, click !!! Patch !!!"
-"$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
-velqor_pid=$!
-trap 'kill "$velqor_pid" 2>/dev/null || true' EXIT
-main=$(find_window Velqor) || fail "the main window did not open"
+trap 'kill "${velqor_pid:-}" 2>/dev/null || true' EXIT
+start_velqor
 
 # Patches with the folder typed into pathut2k3 (120,240 in Frame2 at 0,1200;
 # 3735 x 375) and leaves the message box's screenshot.
 patch_with() {
     type_into "$main" $((120 + 1867)) $((1200 + 240 + 187)) "$1"
-    click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
-    box=$(find_window velqor) || fail "no message box after the patch"
+    click_patch
     sleep 0.5
     import -window "$box" -strip "$shots/$2"
 }
@@ -68,9 +65,7 @@ close_window "$box"
 gone velqor || fail "the message box did not close"
 sleep 0.5
 import -window "$main" -strip "$shots/wine-blank-folder-main.png"
-close_window "$main"
-for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
-wait "$velqor_pid" || fail "velqor.exe ended with status $?"
+close_velqor
 
 step "the command is quoted, the copy whole, the leftover gone"
 expect_value 'HKCR\ut2k3\Shell\open\command' '' '"C:\My Games\UT2003\system\velqor.exe" "%1"'
@@ -104,14 +99,10 @@ reg_file="$drive_c/long.reg"
   printf '"\r\n'; } > "$reg_file"
 "$wine" regedit /s 'C:\long.reg' || fail "regedit could not import the long value"
 [ "$(reg_value 'HKCR\ut2k3\Shell\open\command' '' | wc -c)" -gt 1000000 ] || fail "the long value was not stored"
-"$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
-velqor_pid=$!
-main=$(find_window Velqor) || fail "the main window did not open with a 1 MB value"
+start_velqor
 sleep 0.5
 import -window "$main" -strip "$shots/wine-long-value.png"
-close_window "$main"
-for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
-wait "$velqor_pid" || fail "velqor.exe ended with status $? after showing a 1 MB value"
+close_velqor
 rm -f "$reg_file"
 
 sleep 0.5

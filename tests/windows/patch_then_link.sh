@@ -19,14 +19,11 @@ step "fake installs of both games, velqor.exe elsewhere, the unreal scheme of th
 fake_installs "$velqor_exe" "$fake_game"
 
 step "start velqor.exe"
-"$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
-velqor_pid=$!
-trap 'kill "$velqor_pid" 2>/dev/null || true' EXIT
-main=$(find_window Velqor) || fail "the main window did not open"
+trap 'kill "${velqor_pid:-}" 2>/dev/null || true' EXIT
+start_velqor
 
 step "click !!! Patch !!!"
-click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
-box=$(find_window velqor) || fail "no message box after the patch"
+click_patch
 close_window "$box"
 gone velqor || fail "the message box did not close"
 
@@ -39,10 +36,7 @@ sleep 0.5
 import -window "$info" -strip "$shots/wine-info-window.png"
 close_window "$info"
 gone Information || fail "the information window did not close"
-close_window "$main"
-for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$velqor_pid" 2>/dev/null && fail "velqor.exe still runs after its last window closed"
-wait "$velqor_pid" || fail "velqor.exe ended with status $?"
+close_velqor
 
 step "the registry, as wine reg query shows it"
 expect_value 'HKCR\unreal' '' 'URL:Unreal Tournament Protocol'

@@ -88,6 +88,29 @@ fake_installs() {  # fake_installs VELQOR_EXE FAKE_GAME_EXE
     "$wine" reg add 'HKCR\unreal\Shell\open\command' /ve /d 'C:\ut2003\System\UT2003.exe "%1"' /f >/dev/null
 }
 
+# Starts c:\velqor\velqor.exe in the background as $velqor_pid and sets $main
+# to its main window.
+start_velqor() {
+    "$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
+    velqor_pid=$!
+    main=$(find_window Velqor) || fail "the main window did not open"
+}
+
+# Clicks "!!! Patch !!!" (3240,2880 twips, 1215 x 375) and sets $box to the
+# message box that answers.
+click_patch() {
+    click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
+    box=$(find_window velqor) || fail "no message box after the patch"
+}
+
+# Closes the main window: velqor.exe must end with it, with status 0.
+close_velqor() {
+    close_window "$main"
+    for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
+    kill -0 "$velqor_pid" 2>/dev/null && fail "velqor.exe still runs after its last window closed"
+    wait "$velqor_pid" || fail "velqor.exe ended with status $?"
+}
+
 # Opens the link through Wine's own shell, as a click would, and waits for the
 # fake game to write LOG; prints what it logged.
 shell_open_link() {  # shell_open_link LINK LOG
