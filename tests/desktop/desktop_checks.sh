@@ -40,3 +40,24 @@ check_entries() {  # check_entries APPLICATIONS_FOLDER EXEC
 check_mimeapps() {  # check_mimeapps FILE
     diff <(printf '%s' "$mimeapps_after") "$1" || fail "mimeapps.list is not as expected"
 }
+
+# What the table of hostile links expects of a link that must start nothing.
+none='<not started>'
+
+# The verdict on a start of the game by a hostile link: right when it started
+# once, minimized (RIGHT is 1), with the address the table expects, or with
+# another single argument that can hold no switch (a desktop's own form of the
+# link). Prints it; returns 1 for a wrong start.
+judge_start() {  # judge_start NAME EXPECTED GOT RIGHT HOW
+    local name=$1 expected=$2 got=$3 right=$4 how=$5
+    if [ "$expected" = "$none" ] || [ "$right" != 1 ] ||
+        { [ "$got" != "$expected" ] && [[ "$got" =~ [[:space:][:cntrl:]\"] || "$got" == -* ]]; }; then
+        echo "FAIL [$name]: $how with '${got:0:200}'" >&2
+        return 1
+    fi
+    if [ "$got" = "$expected" ]; then
+        echo "   $name: started with the address"
+    else
+        echo "   $name: started with '${got:0:60}' (the desktop's form of the link)"
+    fi
+}

@@ -89,7 +89,6 @@ done
 
 step "hostile links through xdg-open (GIO), the table of the fault tests"
 long=$(head -c 102400 /dev/zero | tr '\0' a)
-none='<not started>'
 eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
 [ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
 failures=0 shot=
@@ -117,14 +116,9 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     fi
     # The game writes its command line in the ANSI code page.
     got=$(tr -d '\r' <"$ut2003_log" | sed -n 's/^arguments=//p' | iconv -f WINDOWS-1252 -t UTF-8)
-    if [ "$expected" = "$none" ] || ! logged "$ut2003_log" 'show=2' ||
-        { [ "$got" != "$expected" ] && [[ "$got" =~ [[:space:][:cntrl:]\"] || "$got" == -* ]]; }; then
-        echo "FAIL [$name]: the game started with '${got:0:200}'" >&2
-        failures=$((failures + 1))
-        continue
-    fi
-    [ "$got" = "$expected" ] && echo "   $name: started with the address" ||
-        echo "   $name: started with '${got:0:60}'"
+    right=0
+    logged "$ut2003_log" 'show=2' && right=1
+    judge_start "$name" "$expected" "$got" $right "the game started" || failures=$((failures + 1))
 done
 [ $failures -eq 0 ] || fail "$failures hostile links went wrong"
 echo "PASS: patch under Wine, desktop entries, mimeapps.list, xdg-open to both games, hostile links"

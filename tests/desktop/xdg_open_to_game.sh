@@ -109,7 +109,6 @@ for _ in $(seq 50); do xdotool search --onlyvisible --name '^velqor$' >/dev/null
 
 step "hostile links through xdg-open (GIO), the table of the fault tests; no display, so no boxes"
 long=$(head -c 102400 /dev/zero | tr '\0' a)
-none='<not started>'
 eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
 [ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
 failures=0
@@ -123,15 +122,10 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     fi
     record=("$root"/starts/*.arg)
     got=$(cat "${record[0]}")
-    # Started: once, minimized, with one argument that is the address alone.
-    if [ "$expected" = "$none" ] || [ "$n" != 1 ] || [ "$(cat "${record[0]%.arg}")" != "1 2 UT2003.exe" ] ||
-        { [ "$got" != "$expected" ] && [[ "$got" =~ [[:space:][:cntrl:]\"] || "$got" == -* ]]; }; then
-        echo "FAIL [$name]: started $n times as '$(cat "${record[0]%.arg}")' with '${got:0:200}'" >&2
-        failures=$((failures + 1))
-        continue
-    fi
-    [ "$got" = "$expected" ] && echo "   $name: started with the address" ||
-        echo "   $name: started with '${got:0:60}' (GIO's form of the link)"
+    as=$(cat "${record[0]%.arg}")  # argument count, window style, program
+    right=0
+    [ "$n" = 1 ] && [ "$as" = "1 2 UT2003.exe" ] && right=1
+    judge_start "$name" "$expected" "$got" $right "started $n times as '$as'" || failures=$((failures + 1))
 done
 [ $failures -eq 0 ] || fail "$failures hostile links went wrong"
 echo "PASS: patch, desktop entries, mimeapps.list, xdg-open to both games, hostile links"
