@@ -82,6 +82,19 @@ void StartProcess(const std::u16string& command, int windowStyle);
 // under the destination's name.
 void FileCopy(const std::u16string& source, const std::u16string& destination);
 
+// Reads the whole file into `bytes`. Returns false when no file is at the
+// path; throws Error when there is one that cannot be read, or a folder or
+// symbolic link stands there.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes);
+
+// Writes the file, all or nothing as FileCopy: a file already there is
+// replaced only by the whole new contents. Throws Error on failure.
+void WriteWholeFile(const std::u16string& path, const std::string& bytes);
+
+// A line for the player that says how to import a registry file that the
+// program saved: open it on Windows, or the command that does it here.
+std::u16string UndoHint(const std::u16string& file);
+
 // Registers the URL scheme with the Linux desktop where the program runs on
 // one (under Wine, and on the stand-in): a desktop entry for links of the
 // scheme, made the default for x-scheme-handler/<scheme>, whose command hands
@@ -131,6 +144,10 @@ std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* re
 std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t reserved,
                             std::uint32_t type, const unsigned char* data, std::uint32_t size);
 std::int32_t RegCloseKey(HKey key);
+// The wide form of the query: texts (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) come
+// back in UTF-16LE, so that nothing the code page cannot hold is lost.
+std::int32_t RegQueryValueExW(HKey key, const char16_t* valueName, std::uint32_t* reserved,
+                              std::uint32_t* type, unsigned char* data, std::uint32_t* size);
 
 // ---------------------------------------------------------------------------
 // Shell functions for the folder picker and for opening a web address.

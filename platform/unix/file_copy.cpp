@@ -117,6 +117,42 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
     if (close(out.release()) != 0) Fail(errno, destination);
 }
 
+bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
+    const std::string host = unixsys::HostPath(ToAnsi(path));
+    Descriptor in(open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0 && errno == ENOENT) return false;
+    struct stat st;
+    if (in.get() < 0) Fail(errno == ELOOP ? EPERM : errno, path);
+    if (fstat(in.get(), &st) != 0) Fail(errno, path);
+    if (!S_ISREG(st.st_mode)) throw Error(errPathFileAccess, u"Path/File access error: " + path + u" is not a file");
+    bytes.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(in.get(), buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) Fail(errno, path);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void WriteWholeFile(const std::u16string& path, const std::string& bytes) {
+    const std::string to = unixsys::HostPath(ToAnsi(path));
+    std::string temporary;
+    Descriptor out(CreateTemporary(to, path, temporary));
+    auto fail = [&](int error) {
+        if (SameFile(out.get(), temporary)) unlink(temporary.c_str());
+        Fail(error, path);
+    };
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t w = write(out.get(), bytes.data() + done, bytes.size() - done);
+        if (w < 0) fail(errno);
+        done += static_cast<std::size_t>(w);
+    }
+    if (fchmod(out.get(), 0644) != 0 || fsync(out.get()) != 0) fail(errno);
+    if (rename(temporary.c_str(), to.c_str()) != 0) fail(errno);
+    if (close(out.release()) != 0) Fail(errno, path);
+}
+
 void RemoveUnfinishedCopies(const std::u16string& destination) {
     const std::string to = unixsys::HostPath(ToAnsi(destination));
     const std::size_t slash = to.rfind('/');

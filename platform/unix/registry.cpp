@@ -1,6 +1,7 @@
 // The registry functions over the stand-in's store (registry_db.cpp): handles,
 // ANSI names and the Win32 argument rules. Only the five functions have
-// external linkage here, so that tests can replace them all with a fake.
+// external linkage here, with the wide query, so that tests can replace them
+// all with a fake.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -170,6 +171,36 @@ std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* re
     return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
         unixsys::RegData value;
         if (std::int32_t status = db.GetValue(id, ValueName(valueName).folded, value)) return status;
+        const auto needed = static_cast<std::uint32_t>(value.bytes.size());
+        if (type) *type = value.type;
+        if (data) {
+            if (*size < needed) {
+                *size = needed;
+                return sys::statusMoreData;
+            }
+            std::memcpy(data, value.bytes.data(), needed);
+        }
+        if (size) *size = needed;
+        return std::int32_t(0);
+    });
+}
+
+// The store keeps texts as the ANSI functions wrote them; the wide query gives
+// them in UTF-16LE, as Windows converts between the two.
+std::int32_t RegQueryValueExW(HKey key, const char16_t* valueName, std::uint32_t* reserved, std::uint32_t* type,
+                              unsigned char* data, std::uint32_t* size) {
+    if (reserved || (data && !size)) return sys::statusInvalidParameter;
+    return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
+        unixsys::RegData value;
+        if (std::int32_t status = db.GetValue(id, Name(valueName ? valueName : u"").folded, value)) return status;
+        if (value.type == regSz || value.type == regExpandSz || value.type == regMultiSz) {
+            std::string wide;
+            for (char16_t c : sys::FromAnsi(value.bytes)) {
+                wide += static_cast<char>(c & 0xff);
+                wide += static_cast<char>(c >> 8);
+            }
+            value.bytes = std::move(wide);
+        }
         const auto needed = static_cast<std::uint32_t>(value.bytes.size());
         if (type) *type = value.type;
         if (data) {

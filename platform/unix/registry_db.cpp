@@ -283,4 +283,82 @@ std::int32_t RegistryDb::SetValue(std::int64_t key, const RegName& name, std::ui
     return Status(sqlite3_step(setValue_));
 }
 
+std::int32_t RegistryDb::DeleteKey(std::int64_t key) {
+    // The key and everything below it, found by walking down the parents.
+    const char* const sql = R"sql(
+WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)
+SELECT id FROM below)sql";
+    if (std::int32_t status = Exec("BEGIN IMMEDIATE")) return status;
+    std::vector<std::int64_t> ids;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, key);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    std::int32_t status = rc == SQLITE_DONE ? 0 : Status(rc);
+    for (const char* remove : {"DELETE FROM vals WHERE key = ?1", "DELETE FROM keys WHERE id = ?1"}) {
+        for (std::size_t i = 0; status == 0 && i < ids.size(); ++i) {
+            stmt = nullptr;
+            rc = sqlite3_prepare_v2(db_, remove, -1, &stmt, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_int64(stmt, 1, ids[i]);
+                rc = sqlite3_step(stmt);
+            }
+            sqlite3_finalize(stmt);
+            status = rc == SQLITE_DONE ? 0 : Status(rc);
+        }
+    }
+    if (status == 0) status = Exec("COMMIT");
+    if (status != 0) Exec("ROLLBACK");
+    return status;
+}
+
+std::int32_t RegistryDb::DeleteValue(std::int64_t key, const std::string& foldedName) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "DELETE FROM vals WHERE key = ?1 AND folded = ?2", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, key);
+        BindText(stmt, 2, foldedName);
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? 0 : Status(rc);
+}
+
+std::int32_t RegistryDb::Subkeys(std::int64_t key, std::vector<std::pair<std::int64_t, std::string>>& subkeys) {
+    subkeys.clear();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY folded", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, key);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            subkeys.emplace_back(sqlite3_column_int64(stmt, 0), reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? 0 : Status(rc);
+}
+
+std::int32_t RegistryDb::Values(std::int64_t key, std::vector<std::pair<std::string, RegData>>& values) {
+    values.clear();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded", -1, &stmt,
+                                nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, key);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            RegData data;
+            data.type = static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 1));
+            const void* bytes = sqlite3_column_blob(stmt, 2);
+            data.bytes.assign(bytes ? static_cast<const char*>(bytes) : "",
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+            values.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), std::move(data));
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? 0 : Status(rc);
+}
+
 }  // namespace unixsys

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -49,6 +50,16 @@ public:
     // Replaces the value's type and data; a new value keeps `name` as given.
     std::int32_t SetValue(std::int64_t key, const RegName& name, std::uint32_t type, const void* data,
                           std::uint32_t size);
+
+    // For the registry tool's import and export, not the registry functions:
+    // removes a key with all below it and their values, in one transaction;
+    std::int32_t DeleteKey(std::int64_t key);
+    // removes a value (missing: 0, as the registry editor takes it);
+    std::int32_t DeleteValue(std::int64_t key, const std::string& foldedName);
+    // the subkeys' ids and stored names, and the values with their stored
+    // names, each in the order of their folded names.
+    std::int32_t Subkeys(std::int64_t key, std::vector<std::pair<std::int64_t, std::string>>& subkeys);
+    std::int32_t Values(std::int64_t key, std::vector<std::pair<std::string, RegData>>& values);
 
 private:
     explicit RegistryDb(sqlite3* db) : db_(db) {}

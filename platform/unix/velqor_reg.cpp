@@ -1,7 +1,11 @@
 // velqor-reg: reads and writes the stand-in's registry, in the system root
 // that VELQOR_SYSTEM_ROOT chooses, through the same five calls the program
-// makes. Keys are named as under HKEY_CLASSES_ROOT, without that prefix.
+// makes; import and export, which delete and list, use the store itself. Keys
+// are named as under HKEY_CLASSES_ROOT, without that prefix.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
@@ -11,6 +15,8 @@
 #include <vector>
 
 #include "platform.h"
+#include "registry/reg_file.h"
+#include "registry_db.h"
 #include "unix.h"
 
 namespace {
@@ -20,6 +26,9 @@ constexpr const char* usage =
     "       velqor-reg set KEY NAME TEXT   creates KEY and stores TEXT (REG_SZ) under NAME\n"
     "       velqor-reg setx KEY NAME TEXT  the same as REG_EXPAND_SZ (environment references expanded when run)\n"
     "       velqor-reg has KEY             exits 0 when KEY exists, 1 when not\n"
+    "       velqor-reg import FILE         applies a registry file (\"Windows Registry Editor Version 5.00\",\n"
+    "                                      as Velqor's undo file and the registry editor write it)\n"
+    "       velqor-reg export KEY FILE     writes KEY and all below it into a registry file of that form\n"
     "  for tests:\n"
     "       velqor-reg fill KEY NAME BYTES   stores BYTES bytes of raw data (type 3)\n"
     "       velqor-reg write PREFIX COUNT    COUNT values under shared and own keys\n"
@@ -175,6 +184,158 @@ void Write(const std::string& prefix, int count) {
     for (;;) pause();
 }
 
+// The store itself, for what the five registry functions cannot do: delete
+// and list.
+unixsys::RegistryDb& Store() {
+    static std::unique_ptr<unixsys::RegistryDb> db;
+    if (!db) Check("open", unixsys::RegistryDb::Open(unixsys::RegistryStorePath(), db));
+    return *db;
+}
+
+std::vector<unixsys::RegName> Names(std::u16string_view path) {
+    std::vector<unixsys::RegName> names;
+    for (std::size_t from = 0; from <= path.size();) {
+        std::size_t end = path.find(u'\\', from);
+        if (end == std::u16string_view::npos) end = path.size();
+        if (end > from) {
+            const std::u16string_view name = path.substr(from, end - from);
+            names.push_back({unixsys::Utf8(name), unixsys::Utf8(unixsys::FoldCase(name))});
+        }
+        from = end + 1;
+    }
+    return names;
+}
+
+// The root that a registry file names, and the key path below it.
+bool SplitRoot(const std::u16string& path, std::int64_t& root, std::u16string& below) {
+    const struct {
+        const char16_t* name;
+        std::int64_t id;
+    } roots[] = {{u"HKEY_CLASSES_ROOT", unixsys::classesRootId},
+                 {u"HKEY_CURRENT_USER", unixsys::currentUserId},
+                 {u"HKEY_LOCAL_MACHINE", unixsys::localMachineId},
+                 {u"HKEY_USERS", unixsys::usersId}};
+    const std::u16string folded = unixsys::FoldCase(path);
+    for (const auto& r : roots) {
+        const std::u16string name = r.name;
+        if (folded.compare(0, name.size(), name) == 0 && (folded.size() == name.size() || folded[name.size()] == u'\\')) {
+            root = r.id;
+            below = path.substr(std::min(path.size(), name.size() + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ReadHostFile(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "velqor-reg: %s: %s\n", path, std::strerror(errno));
+        std::exit(1);
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+// Texts go into the store as the ANSI functions write them.
+std::string StoredBytes(const regfile::Value& value) {
+    std::string bytes(value.data.begin(), value.data.end());
+    if (value.type != sys::regSz && value.type != sys::regExpandSz && value.type != sys::regMultiSz) return bytes;
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return sys::ToAnsi(text);
+}
+
+// The whole file is read and checked before the store is touched.
+void Import(const char* path) {
+    std::vector<regfile::Key> keys;
+    std::u16string error;
+    if (!regfile::Parse(ReadHostFile(path), keys, error)) {
+        std::fprintf(stderr, "velqor-reg: %s: %s\n", path, unixsys::Utf8(error).c_str());
+        std::exit(1);
+    }
+    std::vector<std::pair<std::int64_t, std::u16string>> places;
+    for (const regfile::Key& key : keys) {
+        std::int64_t root = 0;
+        std::u16string below;
+        if (!SplitRoot(key.path, root, below)) {
+            std::fprintf(stderr, "velqor-reg: %s: the key [%s] is under no root the stand-in knows\n", path,
+                         unixsys::Utf8(key.path).c_str());
+            std::exit(1);
+        }
+        places.emplace_back(root, below);
+    }
+    unixsys::RegistryDb& db = Store();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const regfile::Key& key = keys[i];
+        const std::vector<unixsys::RegName> names = Names(places[i].second);
+        std::int64_t id = 0;
+        if (key.remove) {
+            if (names.empty()) continue;  // a root is never deleted
+            const std::int32_t status = db.FindKey(places[i].first, names, id);
+            if (status != sys::statusFileNotFound) Check("open", status);
+            if (status == 0) Check("delete", db.DeleteKey(id));
+            continue;
+        }
+        Check("create", db.CreateKey(places[i].first, names, id));
+        for (const regfile::Value& value : key.values) {
+            const std::string folded = unixsys::Utf8(unixsys::FoldCase(value.name));
+            if (value.remove) {
+                Check("delete", db.DeleteValue(id, folded));
+                continue;
+            }
+            const std::string bytes = StoredBytes(value);
+            Check("set", db.SetValue(id, {unixsys::Utf8(value.name), folded}, value.type, bytes.data(),
+                                     static_cast<std::uint32_t>(bytes.size())));
+        }
+    }
+}
+
+void ExportKey(unixsys::RegistryDb& db, std::int64_t id, const std::u16string& path, std::vector<regfile::Key>& out) {
+    regfile::Key key{path, false, {}};
+    std::vector<std::pair<std::string, unixsys::RegData>> values;
+    Check("query", db.Values(id, values));
+    for (const auto& [name, data] : values) {
+        regfile::Value value;
+        value.name = unixsys::Utf16(name);
+        value.type = data.type;
+        if (data.type == sys::regSz || data.type == sys::regExpandSz || data.type == sys::regMultiSz) {
+            for (char16_t c : sys::FromAnsi(data.bytes)) {
+                value.data.push_back(static_cast<unsigned char>(c & 0xff));
+                value.data.push_back(static_cast<unsigned char>(c >> 8));
+            }
+        } else {
+            value.data.assign(data.bytes.begin(), data.bytes.end());
+        }
+        key.values.push_back(std::move(value));
+    }
+    out.push_back(std::move(key));
+    std::vector<std::pair<std::int64_t, std::string>> subkeys;
+    Check("open", db.Subkeys(id, subkeys));
+    for (const auto& [subkey, name] : subkeys) ExportKey(db, subkey, path + u"\\" + unixsys::Utf16(name), out);
+}
+
+// As the registry editor exports a key: the key, its values, then each
+// subkey in turn.
+void Export(const std::string& ansiKey, const char* path) {
+    unixsys::RegistryDb& db = Store();
+    std::int64_t id = 0;
+    Check("open", db.FindKey(unixsys::classesRootId, Names(sys::FromAnsi(ansiKey)), id));
+    std::vector<regfile::Key> keys;
+    ExportKey(db, id, u"HKEY_CLASSES_ROOT\\" + sys::FromAnsi(ansiKey), keys);
+    const std::string bytes = regfile::Format(keys);
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+        std::fprintf(stderr, "velqor-reg: %s: %s\n", path, std::strerror(errno));
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +357,11 @@ int main(int argc, char** argv) {
         sys::HKey key = Create(arg(2));
         Set(key, arg(3), sys::regExpandSz, arg(4) + '\0');
         Close(key);
+    } else if (command == "import" && argc == 3) {
+        Import(argv[2]);
+    } else if (command == "export" && argc == 4) {
+        if (!KeyNameIsUsable(argv[2])) return 64;
+        Export(arg(2), argv[3]);
     } else if (command == "hold" && argc == 3) {
         Hold(argv[2]);
     } else if (command == "has" && argc == 3) {

@@ -47,7 +47,77 @@ std::string RandomSuffix() {
     return HexText(bytes, sizeof bytes);
 }
 
+std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+[[noreturn]] void FailOn(DWORD status, const char16_t* what, const std::u16string& path) {
+    std::int32_t number = status == ERROR_PATH_NOT_FOUND                                       ? errPathNotFound
+                          : status == ERROR_ACCESS_DENIED || status == ERROR_SHARING_VIOLATION ? errPermissionDenied
+                          : status == ERROR_DISK_FULL || status == ERROR_HANDLE_DISK_FULL      ? errDiskFull
+                                                                                               : errPathFileAccess;
+    throw Error(number, what + path + u": " + StatusText(static_cast<std::int32_t>(status)));
+}
+
 }  // namespace
+
+bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
+    // A reparse point is opened as itself, never followed.
+    Handle in(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!in.valid()) {
+        const DWORD status = GetLastError();
+        if (status == ERROR_FILE_NOT_FOUND) return false;
+        FailOn(status, u"Could not read ", path);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(in.get(), &info)) FailOn(GetLastError(), u"Could not read ", path);
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+        throw Error(errPathFileAccess, u"Could not read " + path + u": it is not a file");
+    }
+    bytes.clear();
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            FailOn(GetLastError(), u"Could not read ", path);
+        }
+        if (read == 0) return true;
+        bytes.append(buffer.data(), read);
+    }
+}
+
+void WriteWholeFile(const std::u16string& path, const std::string& bytes) {
+    const std::wstring to = Wide(path);
+    std::wstring temporary;
+    Handle out(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
+        const std::string suffix = RandomSuffix();
+        if (suffix.empty()) FailOn(GetLastError(), u"Could not write ", path);
+        temporary = to + Wide(FromAnsi(temporaryMark + suffix));
+        HANDLE created = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            FailOn(GetLastError(), u"Could not write ", path);
+        }
+        out.reset(created);
+    }
+    if (!out.valid()) FailOn(ERROR_FILE_EXISTS, u"Could not write ", path);
+    auto fail = [&](DWORD status) {
+        out.close();
+        DeleteFileW(temporary.c_str());
+        FailOn(status, u"Could not write ", path);
+    };
+    for (std::size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        if (!WriteFile(out.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr)) {
+            fail(GetLastError());
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(out.get())) fail(GetLastError());
+    if (!MoveFileExW(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        fail(GetLastError());
+    }
+}
 
 void FileCopy(const std::u16string& source, const std::u16string& destination) {
     const std::string to = ToAnsi(destination);

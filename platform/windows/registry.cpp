@@ -1,4 +1,5 @@
-// The five ANSI registry functions, passed straight to advapi32.
+// The five ANSI registry functions and the wide query, passed straight to
+// advapi32.
 #include "win.h"
 
 namespace sys {
@@ -31,6 +32,19 @@ std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* re
     DWORD systemSize = size ? *size : 0;
     LONG status = ::RegQueryValueExA(ToHkey(key), valueName, reserved ? &systemReserved : nullptr,
                                      type ? &systemType : nullptr, data, size ? &systemSize : nullptr);
+    if (type) *type = systemType;
+    if (size) *size = systemSize;
+    return status;
+}
+
+std::int32_t RegQueryValueExW(HKey key, const char16_t* valueName, std::uint32_t* reserved, std::uint32_t* type,
+                              unsigned char* data, std::uint32_t* size) {
+    DWORD systemReserved = reserved ? *reserved : 0;
+    DWORD systemType = type ? *type : 0;
+    DWORD systemSize = size ? *size : 0;
+    LONG status = ::RegQueryValueExW(ToHkey(key), reinterpret_cast<const wchar_t*>(valueName),
+                                     reserved ? &systemReserved : nullptr, type ? &systemType : nullptr, data,
+                                     size ? &systemSize : nullptr);
     if (type) *type = systemType;
     if (size) *size = systemSize;
     return status;

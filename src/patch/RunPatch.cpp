@@ -2,7 +2,9 @@
 #include "patch/folders.h"
 #include "patch/patch.h"
 #include "patch/registrations.h"
+#include "patch/undo.h"
 #include "registry/basRegistry.h"
+#include "registry/reg_file.h"
 
 namespace patch {
 
@@ -60,6 +62,25 @@ bool Ut2k3Works(const std::u16string& ut2003Folder) {
     return IsFullPath(program) && HasExtension(program) && FileExists(program);
 }
 
+// An undo file that is there but not of the registry editor's form: it may
+// hold what the first patch replaced, so it is neither replaced nor ignored.
+struct UndoUnreadable {
+    std::u16string why;
+};
+
+// Saves what the writes are about to change, before the first of them, and
+// adds to a file that an earlier patch left only what it does not hold yet.
+void SaveUndo(const std::u16string& undoFile, const std::vector<RegistryWrite>& writes) {
+    sys::RemoveUnfinishedCopies(undoFile);
+    std::vector<regfile::Key> file;
+    std::string bytes;
+    std::u16string why;
+    if (sys::ReadWholeFile(undoFile, bytes) && !regfile::Parse(bytes, file, why)) throw UndoUnreadable{why};
+    if (AddMissing(file, SavedState(sys::hkeyClassesRoot, u"HKEY_CLASSES_ROOT", writes))) {
+        sys::WriteWholeFile(undoFile, regfile::Format(file));
+    }
+}
+
 std::u16string KeyName(const std::u16string& key) { return u"HKEY_CLASSES_ROOT\\" + key; }
 
 std::u16string WriteFailedMessage(const WriteFailed& failure) {
@@ -102,9 +123,11 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     const std::u16string utGame = utFolder + u"\\system\\unrealtournament.exe";
     const std::u16string ut2003Game = ut2003Folder + u"\\system\\ut2003.exe";
     const std::u16string handlerFile = ut2003Folder + u"\\system\\velqor.exe";
+    const std::u16string undoFile = UndoFile(ut2003Folder);
 
     bool unrealLeft = false;
     bool unrealRepointed = false;
+    bool written = false;
     try {
         if (!FileExists(ut2003Game)) {
             return Refused({u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u"."});
@@ -115,8 +138,28 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         unrealLeft = unrealThere && !utThere;
 
         unrealRepointed = utThere && unrealThere;
-        if (unrealRepointed) Write(UnrealRegistration(utFolder));
-        if (!ut2k3Kept) Write(Ut2k3Registration(ut2003Folder));
+        std::vector<RegistryWrite> writes;
+        if (unrealRepointed) writes = UnrealRegistration(utFolder);
+        if (!ut2k3Kept) {
+            const std::vector<RegistryWrite> ut2k3 = Ut2k3Registration(ut2003Folder);
+            writes.insert(writes.end(), ut2k3.begin(), ut2k3.end());
+        }
+        if (!writes.empty()) {
+            try {
+                SaveUndo(undoFile, writes);
+            } catch (const sys::Error& error) {
+                return Refused({u"Could not save what the patch replaces: " + error.Message()});
+            } catch (const UndoUnreadable& unreadable) {
+                return Refused({u"The file " + undoFile + u" is not a registry file that Velqor can add to (" +
+                                unreadable.why + u"). It may hold what the first patch replaced: move it "
+                                u"elsewhere, then patch again."});
+            } catch (const UndoLookupFailed& failure) {
+                return Refused({u"Could not read the registry key " + failure.key + u": " +
+                                sys::StatusText(failure.status)});
+            }
+        }
+        written = !writes.empty();
+        Write(writes);
         // What an interrupted copy left goes first, whether or not a copy follows.
         sys::RemoveUnfinishedCopies(handlerFile);
         // The running program itself becomes the handler, whatever its file is
@@ -135,6 +178,10 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     if (unrealLeft) {
         done.message = {u"ut2k3:// is set up, but unreal:// was left unchanged:",
                         u"Unreal Tournament was not found: there is no file " + utGame + u"."};
+    }
+    if (written) {
+        done.message.push_back(u"What the patch replaced is saved in " + undoFile + u".");
+        done.message.push_back(sys::UndoHint(undoFile));
     }
     // What the Linux desktop, where there is one, says of the schemes (each
     // note after an empty line).

@@ -105,6 +105,28 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
     return result;
 }
 
+bool QueryRaw(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName, std::uint32_t& type,
+              std::vector<unsigned char>& data) {
+    sys::HKey key = 0;
+    data.clear();
+    lookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
+    if (key != 0) {
+        std::uint32_t size = 0;
+        lookupStatus = regStatus = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size);
+        // Another writer may make it longer between the two calls.
+        while (lookupStatus == 0 || lookupStatus == sys::statusMoreData) {
+            data.resize(size);
+            lookupStatus = regStatus = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &type, data.data(), &size);
+            if (lookupStatus == 0) {
+                data.resize(size);
+                break;
+            }
+        }
+    }
+    regStatus = sys::RegCloseKey(key);
+    return lookupStatus == 0;
+}
+
 std::int32_t SetValue(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName,
                       const RegValue& value) {
     const std::u16string* textValue = std::get_if<std::u16string>(&value);

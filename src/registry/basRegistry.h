@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/types.h"
 #include "platform.h"
@@ -26,6 +27,12 @@ Boolean KeyExists(sys::HKey root, const std::u16string& keyPath);
 // The text or number stored, or the empty text for a missing key or value, a
 // failed read and any type other than REG_SZ and REG_DWORD.
 RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName);
+
+// The value's type and bytes exactly as stored, texts in UTF-16LE (the wide
+// query), for putting it back later. True when found; lookupStatus tells a
+// missing key or value from one that could not be read.
+bool QueryRaw(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName, std::uint32_t& type,
+              std::vector<unsigned char>& data);
 
 // Creates the key with any missing keys above it and writes the value: as
 // REG_DWORD when it counts as a number, otherwise as REG_SZ trimmed of blanks.

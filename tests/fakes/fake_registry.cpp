@@ -114,6 +114,35 @@ std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t*, s
     return Record({"query", *path, name, value->type, returned, key, status});
 }
 
+// Texts widened byte by byte: the fakes' texts are ASCII.
+std::int32_t RegQueryValueExW(HKey key, const char16_t* valueName, std::uint32_t*, std::uint32_t* type,
+                              unsigned char* data, std::uint32_t* size) {
+    std::string name;
+    for (const char16_t* c = valueName; c && *c; ++c) name += static_cast<char>(*c);
+    const std::string* path = KeyOf(key);
+    if (!path) return Record({"queryw", "", name, 0, "", key, 6});
+    auto fail = registry().failQuery.find(*path);
+    if (fail != registry().failQuery.end()) return Record({"queryw", *path, name, 0, "", key, fail->second});
+    const fake::StoredValue* value = registry().Get(*path, name);
+    if (!value) return Record({"queryw", *path, name, 0, "", key, 2});
+    std::string bytes = value->data;
+    if (value->type == regSz || value->type == regExpandSz || value->type == regMultiSz) {
+        bytes.clear();
+        for (char c : value->data) bytes += {c, '\0'};
+    }
+    if (type) *type = value->type;
+    std::int32_t status = 0;
+    if (data) {
+        if (*size < bytes.size()) {
+            status = 234;
+        } else {
+            std::memcpy(data, bytes.data(), bytes.size());
+        }
+    }
+    *size = static_cast<std::uint32_t>(bytes.size());
+    return Record({"queryw", *path, name, value->type, data ? bytes : "", key, status});
+}
+
 std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t, std::uint32_t type,
                             const unsigned char* data, std::uint32_t size) {
     std::string name = valueName ? valueName : "";

@@ -1,4 +1,4 @@
-// A recording fake of the five registry functions: an in-memory registry that
+// A recording fake of the registry functions: an in-memory registry that
 // logs every call, with failures on demand.
 #pragma once
 
@@ -12,7 +12,7 @@
 namespace fake {
 
 struct RegistryCall {
-    std::string function;  // "open", "create", "query", "set", "close"
+    std::string function;  // "open", "create", "query" (and "queryw", the wide one), "set", "close"
     std::string key;       // the key path of the call or of the handle
     std::string value;     // the value name (query, set)
     std::uint32_t type;    // set: the type written
