@@ -104,6 +104,7 @@ PatchResult Shown(std::u16string message) { return PatchResult{{std::move(messag
 std::u16string PatchResult::MessageText() const {
     std::u16string text;
     for (const std::u16string& line : message) text += (text.empty() ? u"" : u"\n") + line;
+    for (const std::u16string& line : undo) text += u"\n" + line;
     return text;
 }
 
@@ -179,10 +180,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         done.message = {u"ut2k3:// is set up, but unreal:// was left unchanged:",
                         u"Unreal Tournament was not found: there is no file " + utGame + u"."};
     }
-    if (written) {
-        done.message.push_back(u"What the patch replaced is saved in " + undoFile + u".");
-        done.message.push_back(sys::UndoHint(undoFile));
-    }
+    if (written) done.undo = {u"What the patch replaced is saved in " + undoFile + u".", sys::UndoHint(undoFile)};
     // What the Linux desktop, where there is one, says of the schemes (each
     // note after an empty line).
     const std::u16string desktopNotes = DesktopSchemes(unrealRepointed, ut2003Folder);

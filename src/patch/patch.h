@@ -17,8 +17,11 @@ struct PatchResult {
     std::vector<std::u16string> message;
     // Whether the status lines are read again afterwards.
     bool refresh = false;
+    // Where what the patch replaced was saved and how to put it back: the
+    // message's closing lines, when the patch wrote to the registry.
+    std::vector<std::u16string> undo;
 
-    // The message's lines, one below the other.
+    // The message's lines, one below the other, the undo lines last.
     std::u16string MessageText() const;
 };
 

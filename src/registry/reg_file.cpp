@@ -51,7 +51,7 @@ void AppendHex(std::u16string& out, std::size_t lineStart, std::uint32_t type,
     for (std::size_t i = 0; i < data.size(); ++i) {
         std::u16string piece = Hex(data[i], 2);
         if (i + 1 < data.size()) piece += u',';
-        if (out.size() - lineStart + piece.size() + 1 > lineWidth) {
+        if (out.size() - lineStart + piece.size() + 1 >= lineWidth) {
             out += u"\\\r\n  ";
             lineStart = out.size() - 2;
         }

@@ -40,9 +40,12 @@ protected:
     void Run(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
         result = patch::RunPatch(utFolder, ut2003Folder);
     }
+    // The message without the undo lines, which tests of their own look at.
     std::vector<std::u16string> Messages() const {
         if (result.message.empty()) return {};
-        return {result.MessageText()};
+        patch::PatchResult shown = result;
+        shown.undo.clear();
+        return {shown.MessageText()};
     }
 
     std::u16string handler() const { return ut2003 + u"\\system\\velqor.exe"; }

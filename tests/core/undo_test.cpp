@@ -1,0 +1,192 @@
+// The undo file against the fake registry: importing it gives back the
+// registry as it was before the first patch.
+#include <gtest/gtest.h>
+
+#include "fakes/fake_registry.h"
+#include "patch/patch.h"
+#include "patch/registrations.h"
+#include "registry/reg_file.h"
+#include "support/test_files.h"
+
+using fake::registry;
+
+namespace {
+
+std::string Sz(const std::u16string& text) { return sys::ToAnsi(text) + '\0'; }
+
+std::string Narrow(const std::vector<unsigned char>& utf16) {
+    std::string ansi;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) ansi += static_cast<char>(utf16[i]);
+    return ansi;
+}
+
+// What the registry editor does with the file, on the fake registry.
+void Import(const std::u16string& file) {
+    std::vector<regfile::Key> keys;
+    std::u16string error;
+    ASSERT_TRUE(regfile::Parse(testfiles::ReadFile(file), keys, error)) << sys::ToAnsi(error);
+    const std::string root = "HKEY_CLASSES_ROOT\\";
+    for (const regfile::Key& key : keys) {
+        const std::string path = fake::Upper(sys::ToAnsi(key.path));
+        ASSERT_EQ(path.rfind(root, 0), 0u) << path;
+        const std::string below = path.substr(root.size());
+        if (key.remove) {
+            for (auto it = registry().keys.begin(); it != registry().keys.end();) {
+                const bool under = it->first == below || it->first.rfind(below + "\\", 0) == 0;
+                it = under ? registry().keys.erase(it) : std::next(it);
+            }
+            continue;
+        }
+        for (std::size_t at = below.find('\\'); at != std::string::npos; at = below.find('\\', at + 1))
+            registry().keys[below.substr(0, at)];
+        auto& values = registry().keys[below];
+        for (const regfile::Value& value : key.values) {
+            const std::string name = fake::Upper(sys::ToAnsi(value.name));
+            if (value.remove) {
+                values.erase(name);
+            } else {
+                const bool text = value.type == sys::regSz || value.type == sys::regExpandSz;
+                values[name] = {value.type, text ? Narrow(value.data) : std::string(value.data.begin(), value.data.end())};
+            }
+        }
+    }
+}
+
+using Keys = std::map<std::string, std::map<std::string, fake::StoredValue>>;
+
+std::string Shown(const Keys& keys) {
+    std::string text;
+    for (const auto& [key, values] : keys) {
+        text += "[" + key + "]\n";
+        for (const auto& [name, value] : values) text += name + "=" + std::to_string(value.type) + ":" + value.data + "\n";
+    }
+    return text;
+}
+
+class Undo : public testing::Test {
+protected:
+    void SetUp() override {
+        registry().Reset();
+        base = testfiles::FreshFolder();
+        ut = base + u"\\ut";
+        ut2003 = base + u"\\ut2003";
+        testfiles::MakeGame(ut, u"unrealtournament.exe");
+        testfiles::MakeGame(base + u"\\ut second", u"unrealtournament.exe");
+        testfiles::MakeGame(ut2003, u"ut2003.exe");
+        // The unreal scheme as UT2003's installer leaves it, one value of another type.
+        registry().Put("unreal", "", sys::regSz, Sz(u"URL:Unreal Tournament 2003 Protocol"));
+        registry().Put("unreal", "URL Protocol", sys::regSz, Sz(u""));
+        registry().Put("unreal", "EditFlags", sys::regDword, std::string("\x02\x00\x00\x00", 4));
+        registry().Put("unreal\\DefaultIcon", "", sys::regExpandSz, Sz(u"%ProgramFiles%\\ut2003\\help\\Unreal.ico"));
+        registry().Put("unreal\\shell\\open\\command", "", sys::regSz, Sz(u"c:\\ut2003\\System\\UT2003.exe \"%1\""));
+    }
+
+    std::u16string UndoFile() const { return ut2003 + u"\\system\\velqor-undo.reg"; }
+
+    std::u16string base, ut, ut2003;
+};
+
+}  // namespace
+
+// One patch, then the file: the registry is back as before, key for key.
+TEST_F(Undo, ImportGivesBackTheRegistryBeforeThePatch) {
+    const Keys before = registry().keys;
+    const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    ASSERT_EQ(result.message.front(), u"Well Done!");
+    ASSERT_NE(Shown(registry().keys), Shown(before));
+    EXPECT_EQ(result.undo.at(0), u"What the patch replaced is saved in " + UndoFile() + u".");
+    EXPECT_EQ(result.undo.at(1), sys::UndoHint(UndoFile()));
+    EXPECT_NE(result.MessageText().find(UndoFile()), std::u16string::npos);
+
+    Import(UndoFile());
+    EXPECT_EQ(Shown(registry().keys), Shown(before));
+}
+
+// A later patch never replaces the state from before the first one, adds what
+// it changes that the file does not hold yet, and writes nothing else.
+TEST_F(Undo, LaterPatchesKeepTheFirstState) {
+    const Keys before = registry().keys;
+    patch::RunPatch(ut, ut2003);
+    const std::string first = testfiles::ReadFile(UndoFile());
+
+    // Another UT folder: the unreal values change again, the file must not.
+    patch::RunPatch(base + u"\\ut second", ut2003);
+    EXPECT_EQ(testfiles::ReadFile(UndoFile()), first);
+
+    // A key that appears between patches and that a later patch changes: added.
+    registry().keys.erase("UT2K3\\SHELL\\OPEN\\COMMAND");  // a broken registration, written anew
+    patch::RunPatch(ut, ut2003);
+    EXPECT_EQ(testfiles::ReadFile(UndoFile()), first) << "ut2k3 was absent before the first patch: its deletion covers it";
+
+    Import(UndoFile());
+    EXPECT_EQ(Shown(registry().keys), Shown(before));
+}
+
+// A scheme that the first patch left alone and a later one changes is added.
+TEST_F(Undo, WhatALaterPatchChangesFirstIsAdded) {
+    const Keys before = registry().keys;
+    patch::RunPatch(base + u"\no ut here", ut2003);  // unreal left alone
+    const std::string first = testfiles::ReadFile(UndoFile());
+    ASSERT_EQ(first.find(std::string("u\0n\0r\0e\0a\0l\0", 12)), std::string::npos);
+
+    patch::RunPatch(ut, ut2003);
+    EXPECT_NE(testfiles::ReadFile(UndoFile()), first);
+    Import(UndoFile());
+    EXPECT_EQ(Shown(registry().keys), Shown(before));
+}
+
+// A patch that writes nothing saves nothing and says nothing of it.
+TEST_F(Undo, NothingWrittenNothingSaved) {
+    registry().Reset();
+    for (const RegistryWrite& w : Ut2k3Registration(ut2003))
+        registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
+    testfiles::MakeGame(ut2003, u"velqor.exe");
+    const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    EXPECT_EQ(result.message, std::vector<std::u16string>{u"Well Done!"});
+    EXPECT_TRUE(result.undo.empty());
+    EXPECT_FALSE(testfiles::IsFile(UndoFile()));
+}
+
+// An undo file that cannot be read or written stops the patch before its
+// first registry write; one that is there is left as it is.
+TEST_F(Undo, FileThatCannotBeKeptStopsThePatchFirst) {
+    struct Case {
+        const char* why;
+        bool folder;          // a folder stands where the file belongs
+        const char* content;  // else the file's bytes, or nullptr for none
+        const char16_t* said;
+    } cases[] = {
+        {"a folder in its place", true, nullptr, u"Could not save what the patch replaces: "},
+        {"not a registry file", false, "hello", u"is not a registry file that Velqor can add to"},
+        {"cut short", false, "\xff\xfeW", u"is not a registry file that Velqor can add to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        if (c.folder) testfiles::MakeFolder(UndoFile());
+        if (c.content) testfiles::WriteFile(UndoFile(), c.content);
+        const Keys before = registry().keys;
+        registry().calls.clear();
+        const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+        ASSERT_EQ(result.message.size(), 2u);
+        EXPECT_NE(result.message[0].find(c.said), std::u16string::npos) << sys::ToAnsi(result.message[0]);
+        EXPECT_EQ(result.message[1], u"Nothing was changed.");
+        EXPECT_TRUE(registry().CallsOf("set").empty());
+        EXPECT_TRUE(registry().CallsOf("create").empty());
+        EXPECT_EQ(Shown(registry().keys), Shown(before));
+        EXPECT_FALSE(testfiles::IsFile(ut2003 + u"\\system\\velqor.exe"));
+        if (c.content) EXPECT_EQ(testfiles::ReadFile(UndoFile()), c.content);
+    }
+}
+
+// A value that cannot be read cannot be saved: nothing is written.
+TEST_F(Undo, UnreadableValueStopsThePatchFirst) {
+    registry().failQuery[fake::Upper("unreal\\DefaultIcon")] = 170;  // ERROR_BUSY
+    registry().calls.clear();
+    const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    ASSERT_EQ(result.message.size(), 2u);
+    EXPECT_EQ(result.message[0],
+              u"Could not read the registry key HKEY_CLASSES_ROOT\\unreal\\DefaultIcon: " + sys::StatusText(170));
+    EXPECT_TRUE(registry().CallsOf("set").empty());
+    EXPECT_FALSE(testfiles::IsFile(UndoFile()));
+}
