@@ -36,18 +36,6 @@ chmod +x "$game/UT2003.exe"
 "$reg" set 'ut2k3\Shell\open\command' "" 'c:\my games\ut2003\system\velqor.exe "%1"'
 cp "$velqor" "$game/velqor.exe"
 
-type_folder() {  # type_folder MAIN-WINDOW TEXT [Y]: into pathut2k3 (or the box at Y), replacing what is there
-  xdotool mousemove --window "$1" 100 "${3:-108}" click --repeat 3 1
-  xdotool key --window "$1" ctrl+a BackSpace
-  xdotool type --window "$1" --delay 5 "$2"
-}
-patch_and_read() {  # patch_and_read MAIN-WINDOW SHOT: presses Patch, prints the message's text, closes it
-  xdotool mousemove --window "$1" 256 204 click 1
-  box=$(wait_window '^velqor$' "$1") || fail "no message box after the patch"
-  if [ -n "$shots" ]; then sleep 0.3; import -window "$box" "$shots/$2"; fi
-  xdotool mousemove --window "$box" 5 5 key Return
-  gone "$box" || fail "the message box did not close"
-}
 [ -z "$shots" ] || mkdir -p "$shots"
 
 "$velqor" & pid=$!

@@ -31,3 +31,18 @@ gone() {  # gone WINDOW-ID: waits until that window of $pid is no longer visible
   done
   return 1
 }
+
+# The main window: "!!! Patch !!!" at 3240,2880 twips, pathut2k3 at y 108
+# pixels and pathut at y 36, at 15 twips a pixel.
+type_folder() {  # type_folder MAIN-WINDOW TEXT [Y]: into pathut2k3 (or the box at Y), replacing what is there
+  xdotool mousemove --window "$1" 100 "${3:-108}" click --repeat 3 1
+  xdotool key --window "$1" ctrl+a BackSpace
+  xdotool type --window "$1" --delay 5 "$2"
+}
+patch_and_read() {  # patch_and_read MAIN-WINDOW SHOT: presses Patch, takes SHOT of the message into $shots (when set), closes it
+  xdotool mousemove --window "$1" 256 204 click 1
+  box=$(wait_window '^velqor$' "$1") || fail "no message box after the patch"
+  if [ -n "${shots:-}" ]; then sleep 0.3; import -window "$box" "$shots/$2"; fi
+  xdotool mousemove --window "$box" 5 5 key Return
+  gone "$box" || fail "the message box did not close"
+}

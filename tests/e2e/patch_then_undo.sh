@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The undo file, checked by an export before and after: the unreal scheme as
+# UT2003's installer leaves it and a broken ut2k3, two patches through the
+# real window (another UT folder the second time), then `velqor-reg import`
+# of the undo file gives back both keys byte for byte. Leaves the screenshot
+# of the closing message in SHOTS (the fourth argument) when given.
+set -euo pipefail
+velqor=$1 reg=$2 shots=${3:-}
+: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
+
+source "$(dirname "$0")/../support/on_display.sh"
+throwaway_root undo
+export VELQOR_SYSTEM_ROOT=$root
+[ -z "$shots" ] || mkdir -p "$shots"
+
+c=$root/drive_c
+mkdir -p "$c/unrealtournament/system" "$c/ut second/system" "$c/ut2003/system"
+echo game > "$c/unrealtournament/system/UnrealTournament.exe"
+echo game > "$c/ut second/system/UnrealTournament.exe"
+echo game > "$c/ut2003/system/UT2003.exe"
+"$reg" set unreal "" "URL:Unreal Tournament 2003 Protocol"
+"$reg" set unreal "URL Protocol" ""
+"$reg" set 'unreal\DefaultIcon' "" 'C:\UT2003\Help\Unreal.ico'
+"$reg" set 'unreal\shell\open\command' "" 'C:\UT2003\System\UT2003.exe "%1"'
+# Half a registration, pointing at a program that is gone.
+"$reg" set ut2k3 "" "URL:Unreal Tournament 2003 Protocol"
+"$reg" setx 'ut2k3\shell\open\command' "" '%SystemDrive%\gone\velqor.exe "%1"'
+for key in unreal ut2k3; do "$reg" export "$key" "$root/before-$key.reg"; done
+
+"$velqor" & pid=$!
+main=$(wait_window '^Velqor$') || fail "the main window did not open"
+patch_and_read "$main" undo-saved.png
+undo=$c/ut2003/system/velqor-undo.reg
+[ -f "$undo" ] || fail "no undo file after the patch"
+[ "$("$reg" get 'unreal\shell\open\command')" = 'c:\unrealtournament\System\unrealtournament.exe "%1"' ] ||
+  fail "the patch did not re-point unreal"
+first=$(md5sum < "$undo")
+type_folder "$main" 'c:\ut second' 36
+patch_and_read "$main" undo-second.png
+[ "$("$reg" get 'unreal\shell\open\command')" = '"c:\ut second\System\unrealtournament.exe" "%1"' ] ||
+  fail "the second patch did not re-point unreal"
+[ "$(md5sum < "$undo")" = "$first" ] || fail "the second patch changed what the first one saved"
+kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+
+"$reg" import "$undo" || fail "velqor-reg could not import the undo file"
+for key in unreal ut2k3; do
+  "$reg" export "$key" "$root/after-$key.reg"
+  cmp "$root/before-$key.reg" "$root/after-$key.reg" || {
+    diff <(iconv -f UTF-16 -t UTF-8 "$root/before-$key.reg") <(iconv -f UTF-16 -t UTF-8 "$root/after-$key.reg") >&2
+    fail "$key is not as it was before the first patch"
+  }
+done
+echo "two patches, then the undo file: ok"
