@@ -64,6 +64,8 @@ bash tests/windows/patch_then_link.sh build/windows-x64/bin/velqor.exe build/win
     build/windows-x64/screenshots
 bash tests/windows/blank_folder_then_link.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
     build/windows-x64/screenshots
+bash tests/windows/patch_then_undo.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
+    build/windows-x64/screenshots
 echo "== Windows: links from the Linux desktop (xdg-open) through Wine to the game"
 bash tests/desktop/wine_xdg_open_to_game.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
     tests/faults/hostile_links.sh build/windows-x64/screenshots

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The undo file under Wine, checked by Wine's own registry editor: the unreal
+# scheme as UT2003's installer leaves it (with an icon) and a broken ut2k3 are
+# exported with regedit /E; two patches by real clicks (another UT folder the
+# second time); regedit /S imports velqor-undo.reg; the exports before and
+# after are equal byte for byte.
+#
+#   patch_then_undo.sh VELQOR_EXE FAKE_GAME_EXE SCREENSHOT_FOLDER
+#
+# Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), a running
+# wineserver for it, and DISPLAY. Exits non-zero on the first failure.
+set -euo pipefail
+velqor_exe=$1
+fake_game=$2
+shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/wine_ui.sh"
+
+step "fake installs, unreal as UT2003's installer leaves it, a broken ut2k3"
+fake_installs "$velqor_exe" "$fake_game"
+mkdir -p "$drive_c/ut second/system"
+cp "$fake_game" "$drive_c/ut second/system/unrealtournament.exe"
+"$wine" reg add 'HKCR\unreal\DefaultIcon' /ve /d 'C:\ut2003\Help\Unreal.ico' /f >/dev/null
+"$wine" reg add 'HKCR\unreal' /v EditFlags /t REG_DWORD /d 2 /f >/dev/null
+"$wine" reg add 'HKCR\ut2k3' /ve /d 'URL:Unreal Tournament 2003 Protocol' /f >/dev/null
+"$wine" reg add 'HKCR\ut2k3\shell\open\command' /ve /t REG_EXPAND_SZ /d '%SystemDrive%\gone\velqor.exe "%1"' /f >/dev/null
+rm -f "$drive_c/ut2003/system/velqor-undo.reg"
+for key in unreal ut2k3; do
+    "$wine" regedit /E "C:\\before-$key.reg" "HKEY_CLASSES_ROOT\\$key" >/dev/null 2>&1
+    [ -s "$drive_c/before-$key.reg" ] || fail "regedit /E did not export $key"
+done
+
+step "two patches by real clicks, the second with another UT folder"
+trap 'kill "${velqor_pid:-}" 2>/dev/null || true' EXIT
+start_velqor
+click_patch
+sleep 0.5
+import -window "$box" -strip "$shots/wine-undo-saved.png"
+close_window "$box"
+gone velqor || fail "the message box did not close"
+undo="$drive_c/ut2003/system/velqor-undo.reg"
+[ -s "$undo" ] || fail "no velqor-undo.reg after the patch"
+first=$(md5sum <"$undo")
+# pathut: 120,240 twips in Frame1 at 0,120; 3735 x 375.
+click_twips "$main" 312 223 $((120 + 3735 / 2)) $((360 + 375 / 2))
+xdotool key End shift+Home BackSpace
+xdotool type --delay 5 'c:\ut second'
+click_patch
+close_window "$box"
+gone velqor || fail "the message box did not close"
+close_velqor
+expect_value 'HKCR\unreal\Shell\open\command' '' '"c:\ut second\System\unrealtournament.exe" "%1"'
+[ "$(md5sum <"$undo")" = "$first" ] || fail "the second patch changed what the first one saved"
+
+step "regedit /S velqor-undo.reg, then the exports again"
+"$wine" regedit /S 'C:\ut2003\system\velqor-undo.reg' >/dev/null 2>&1
+for key in unreal ut2k3; do
+    "$wine" regedit /E "C:\\after-$key.reg" "HKEY_CLASSES_ROOT\\$key" >/dev/null 2>&1
+    cmp "$drive_c/before-$key.reg" "$drive_c/after-$key.reg" || {
+        diff <(iconv -f UTF-16 -t UTF-8 "$drive_c/before-$key.reg") <(iconv -f UTF-16 -t UTF-8 "$drive_c/after-$key.reg") >&2
+        fail "$key is not as it was before the first patch"
+    }
+done
+rm -f "$drive_c"/before-*.reg "$drive_c"/after-*.reg
+echo "PASS: two patches, then the undo file through Wine's regedit"
