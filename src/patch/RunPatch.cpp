@@ -104,7 +104,8 @@ PatchResult Shown(std::u16string message) { return PatchResult{{std::move(messag
 std::u16string PatchResult::MessageText() const {
     std::u16string text;
     for (const std::u16string& line : message) text += (text.empty() ? u"" : u"\n") + line;
-    for (const std::u16string& line : undo) text += u"\n" + line;
+    // The undo lines close the message, after an empty line.
+    for (std::size_t i = 0; i < undo.size(); ++i) text += (i == 0 ? u"\n\n" : u"\n") + undo[i];
     return text;
 }
 

@@ -21,7 +21,8 @@ struct PatchResult {
     // message's closing lines, when the patch wrote to the registry.
     std::vector<std::u16string> undo;
 
-    // The message's lines, one below the other, the undo lines last.
+    // The message's lines, one below the other, the undo lines last after
+    // an empty line.
     std::u16string MessageText() const;
 };
 

@@ -82,7 +82,9 @@ TEST(DesktopSchemes, NotesFollowWellDone) {
     ASSERT_EQ(fake::messages().size(), 1u);
     EXPECT_EQ(fake::messages()[0].text,
               u"Well Done!\n\nCould not register ut2k3 links with the Linux desktop: disk full"
-              u"\n\nThe Linux desktop opened unreal links with a.desktop; now Velqor does.");
+              u"\n\nThe Linux desktop opened unreal links with a.desktop; now Velqor does."
+              u"\n\nWhat the patch replaced is saved in " + ut2003 + u"\\system\\velqor-undo.reg.\n" +
+              sys::UndoHint(ut2003 + u"\\system\\velqor-undo.reg"));
     const fake::StoredValue* command = registry().Get("ut2k3\\Shell\\open\\command", "");
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->data, Sz(ut2003 + u"\\system\\velqor.exe \"%1\""));

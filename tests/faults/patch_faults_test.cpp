@@ -261,7 +261,9 @@ TEST_F(Installs, StoreDiskAndFolderThatTakeNoWrite) {
         std::string script;
         const char* message;  // a part of the one message shown
         bool ownRoot;         // the script fills an empty root from $T itself
-        bool writesMade;      // the twelve writes made before the failure
+        // The twelve writes made before the failure. A system folder that
+        // takes no write refuses the undo file before any of them.
+        bool writesMade;
     } const cases[] = {
         {"a read-only store",
          R"(mount --bind "$R" "$R" && mount -o remount,bind,ro "$R" &&
@@ -274,11 +276,12 @@ TEST_F(Installs, StoreDiskAndFolderThatTakeNoWrite) {
         {"a full disk under the system folder",
          R"(S="$R/drive_c/ut2003/system"; mount -t tmpfs -o size=64k velqor-full "$S" || exit 90
             echo ut2003 > "$S/UT2003.exe"; head -c 1M /dev/zero > "$S/filler" 2>/dev/null; )" + patch + keep,
-         "Disk full: c:\\ut2003\\system\\velqor.exe", false, true},
+         "Could not save what the patch replaces: Disk full: c:\\ut2003\\system\\velqor-undo.reg", false, false},
         {"a read-only system folder",
          R"(S="$R/drive_c/ut2003/system"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 90; )" +
              patch + keep,
-         "Permission denied: c:\\ut2003\\system\\velqor.exe", false, true},
+         "Could not save what the patch replaces: Permission denied: c:\\ut2003\\system\\velqor-undo.reg", false,
+         false},
     };
     const std::vector<Write> writes = PatchWrites("c:\\ut", "c:\\ut2003");
     for (const Case& c : cases) {

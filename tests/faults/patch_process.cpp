@@ -1,7 +1,7 @@
 // velqor-fault-patch: the patch in a process of its own, for the fault tests.
 //   velqor-fault-patch patch UT UT2003    runs the patch; prints the message it
-//                                         closes with, and on standard error how
-//                                         many messages
+//                                         closes with, and on standard error its
+//                                         undo lines and how many messages
 //   velqor-fault-patch set KEY NAME TEXT  one basRegistry::SetValue
 // The registry store and the folders are those of VELQOR_SYSTEM_ROOT.
 //
@@ -103,8 +103,12 @@ int main(int argc, char** argv) {
     if (verb == "patch" && argc == 4) {
         const patch::PatchResult result = patch::RunPatch(text(argv[2]), text(argv[3]));
         const bool shown = !result.message.empty();
-        if (shown) std::printf("%s\n", unixsys::Utf8(result.MessageText()).c_str());
+        // The undo lines go to standard error: the tests compare the message.
+        patch::PatchResult message = result;
+        message.undo.clear();
+        if (shown) std::printf("%s\n", unixsys::Utf8(message.MessageText()).c_str());
         std::fflush(stdout);
+        for (const std::u16string& line : result.undo) std::fprintf(stderr, "undo: %s\n", unixsys::Utf8(line).c_str());
         std::fprintf(stderr, "messages %d\nio-calls %ld\n", shown ? 1 : 0, ioCalls.load());
         return 0;
     }
