@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "registry/reg_file.h"
+#include "support/hard_reg_values.h"
 
 using regfile::Key;
 using regfile::Value;
 
 namespace {
 
-std::vector<unsigned char> Bytes(std::initializer_list<int> bytes) {
-    std::vector<unsigned char> data;
-    for (int b : bytes) data.push_back(static_cast<unsigned char>(b));
-    return data;
-}
-
-Value Text(std::u16string name, std::u16string_view text) { return {std::move(name), false, 1, regfile::TextData(text)}; }
+using testvalues::Bytes;
+using testvalues::Text;
 
 // The file's text without its byte-order mark, for reading in a failure.
 std::u16string Decoded(const std::string& bytes) {
@@ -67,31 +63,16 @@ TEST(RegFile, WritesTheRegistryEditorsForm) {
 // Values that a writer of this form easily gets wrong, each read back with
 // its type and bytes unchanged.
 TEST(RegFile, EveryValueSurvivesTheRoundTrip) {
-    std::vector<unsigned char> long_binary;
-    for (int i = 0; i < 300; ++i) long_binary.push_back(static_cast<unsigned char>(i * 7));
-    const std::vector<Value> values = {
-        Text(u"", u"default value"),
-        Text(u"quotes", u"say \"hi\" \"\""),
-        Text(u"backslashes", u"c:\\dir\\\\double\\"),
-        Text(u"a \"quoted\\name\"", u"x"),
-        Text(u"empty", u""),
-        Text(u"outside the code page", u"\u0141\u00f3d\u017a \u6e38\u620f \U0001F3AE"),
-        Text(u"line breaks", u"one\r\ntwo\nthree\r"),
-        Text(u"equals=and;semicolon", u"[not a key]"),
+    std::vector<Value> values = testvalues::HardValues();
+    // Malformed texts and odd types, which only a file read back by this
+    // program keeps exactly (the registry editor closes a text with a NUL).
+    values.insert(values.end(), {
         {u"no closing NUL", false, 1, Bytes({'a', 0, 'b', 0})},
-        {u"NUL inside", false, 1, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})},
         {u"zero bytes of text", false, 1, {}},
         {u"odd bytes of text", false, 1, Bytes({'a', 0, 'b'})},
-        {u"dword", false, 4, Bytes({0x78, 0x56, 0x34, 0x12})},
-        {u"qword", false, 11, Bytes({1, 2, 3, 4, 5, 6, 7, 8})},
-        {u"binary", false, 3, long_binary},
-        {u"empty binary", false, 3, {}},
-        {u"none", false, 0, Bytes({9})},
-        {u"expand", false, 2, regfile::TextData(u"%SystemRoot%\\x")},
-        {u"multi", false, 7, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0})},
         {u"high type", false, 0x12345678, Bytes({1})},
         {u"removed", true, 0, {}},
-    };
+    });
     const std::vector<Key> keys = {
         {u"HKEY_CLASSES_ROOT\\k", false, values},
         {u"HKEY_CLASSES_ROOT\\k\\gone", true, {}},

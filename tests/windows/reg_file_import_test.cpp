@@ -13,6 +13,7 @@
 
 #include "platform.h"
 #include "registry/reg_file.h"
+#include "support/hard_reg_values.h"
 #include "test_keys.h"
 
 namespace {
@@ -98,40 +99,9 @@ protected:
     std::u16string file = TempFile();
 };
 
-std::vector<unsigned char> Bytes(std::initializer_list<int> bytes) {
-    std::vector<unsigned char> data;
-    for (int b : bytes) data.push_back(static_cast<unsigned char>(b));
-    return data;
-}
-
-Value Text(std::u16string name, std::u16string_view text) { return {std::move(name), false, REG_SZ, regfile::TextData(text)}; }
-
 }  // namespace
 
-TEST_F(RegeditImport, ValuesThatWritersGetWrong) {
-    std::vector<unsigned char> longBinary;
-    for (int i = 0; i < 700; ++i) longBinary.push_back(static_cast<unsigned char>(i * 13));
-    RoundTrip({
-        Text(u"", u"the default value"),
-        Text(u"quotes", u"say \"hi\" \"\""),
-        Text(u"backslashes", u"c:\\dir\\\\double\\"),
-        Text(u"backslash n", u"c:\\new\\temp"),
-        Text(u"a \"quoted\\name\"", u"x"),
-        Text(u"empty", u""),
-        Text(u"outside the code page", u"\u0141\u00f3d\u017a \u6e38\u620f \U0001F3AE"),
-        Text(u"line breaks", u"one\r\ntwo\nthree\r"),
-        Text(u"equals=and;semicolon", u"[not a key] ; nor a comment"),
-        Text(u"@", u"a value named @"),
-        {u"NUL inside", false, REG_SZ, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})},
-        {u"dword", false, REG_DWORD, Bytes({0x78, 0x56, 0x34, 0x12})},
-        {u"qword", false, REG_QWORD, Bytes({1, 2, 3, 4, 5, 6, 7, 8})},
-        {u"binary over many lines", false, REG_BINARY, longBinary},
-        {u"empty binary", false, REG_BINARY, {}},
-        {u"type none", false, REG_NONE, Bytes({9})},
-        {u"expand", false, REG_EXPAND_SZ, regfile::TextData(u"%SystemRoot%\\x")},
-        {u"multi", false, REG_MULTI_SZ, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0})},
-    });
-}
+TEST_F(RegeditImport, ValuesThatWritersGetWrong) { RoundTrip(testvalues::HardValues()); }
 
 TEST_F(RegeditImport, RandomValuesFromASeededGenerator) {
     std::mt19937 random(20261217);
@@ -175,6 +145,7 @@ TEST_F(RegeditImport, RandomValuesFromASeededGenerator) {
 // Removals: a value marked "=-" and a key marked "[-...]" are gone after the
 // import, with everything below the key; other values stay.
 TEST_F(RegeditImport, RemovalsOfValuesAndKeys) {
+    using testvalues::Text;
     RoundTrip({Text(u"stays", u"1"), Text(u"goes", u"2")});
     const std::u16string path = u"HKEY_CURRENT_USER\\" + below;
     sys::WriteWholeFile(file, regfile::Format({{path + u"\\sub", false, {Text(u"", u"x")}}}));
