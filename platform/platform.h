@@ -114,8 +114,11 @@ std::unique_ptr<Object> CreateObject(const std::u16string& progId);
 
 // ---------------------------------------------------------------------------
 // Registry functions, ANSI forms, Win32 meanings and status codes.
+// The predefined roots are sign-extended 32-bit values, on 64-bit Windows too.
 using HKey = std::uintptr_t;
 inline constexpr HKey hkeyClassesRoot = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000000u)));
+inline constexpr HKey hkeyCurrentUser = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000001u)));
+inline constexpr HKey hkeyLocalMachine = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000002u)));
 
 // Value types (REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ).
 inline constexpr std::uint32_t regSz = 1;

@@ -1,16 +1,21 @@
 // velqor-reg: reads and writes the stand-in's registry, in the system root
 // that VELQOR_SYSTEM_ROOT chooses, through the same five calls the program
-// makes. Keys are named as under HKEY_CLASSES_ROOT, without that prefix.
+// makes. Keys are named as under HKEY_CLASSES_ROOT, without that prefix, or
+// with their root in front as Windows' reg tool names them (HKCU\...). It
+// also shows and sets whom the system root stands for: an administrator or a
+// standard user.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <strings.h>
 #include <unistd.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform.h"
+#include "registry_db.h"
 #include "unix.h"
 
 namespace {
@@ -20,13 +25,20 @@ constexpr const char* usage =
     "       velqor-reg set KEY NAME TEXT   creates KEY and stores TEXT (REG_SZ) under NAME\n"
     "       velqor-reg setx KEY NAME TEXT  the same as REG_EXPAND_SZ (environment references expanded when run)\n"
     "       velqor-reg has KEY             exits 0 when KEY exists, 1 when not\n"
+    "       velqor-reg user                prints whom the system root stands for: administrator or standard\n"
+    "       velqor-reg user administrator|standard\n"
+    "                                      sets it; a standard user reads HKEY_LOCAL_MACHINE, but every\n"
+    "                                      write there gives status 5 (Access is denied)\n"
     "  for tests:\n"
     "       velqor-reg fill KEY NAME BYTES   stores BYTES bytes of raw data (type 3)\n"
     "       velqor-reg write PREFIX COUNT    COUNT values under shared and own keys\n"
     "       velqor-reg chains PREFIX         creates key chains without end, printing each round\n"
     "       velqor-reg hold write|exclusive  holds the store's write lock or an exclusive lock, prints\n"
     "                                        \"held\" and waits until killed\n"
-    "KEY is a path under HKEY_CLASSES_ROOT, e.g. 'ut2k3\\shell\\open\\command' (quoted for the shell).\n"
+    "KEY is a path under HKEY_CLASSES_ROOT, e.g. 'ut2k3\\shell\\open\\command' (quoted for the shell):\n"
+    "the merged view of HKEY_LOCAL_MACHINE\\Software\\Classes and HKEY_CURRENT_USER\\Software\\Classes,\n"
+    "where a key of the user's wins. A path that starts with a root names a key below it:\n"
+    "HKCU\\ or HKEY_CURRENT_USER\\, HKLM\\ or HKEY_LOCAL_MACHINE\\, HKU\\ or HKEY_USERS\\, HKCR\\.\n"
     "A call that fails prints its status, as \"open status 2\", and exits 1. Usage errors exit 64.\n";
 
 // A failed call: its status on standard output, which tests read, and in
@@ -47,31 +59,44 @@ bool StartsWithNoCase(const std::string& text, const char* start) {
     return strncasecmp(text.c_str(), start, std::strlen(start)) == 0;
 }
 
-// Keys written as Windows' reg tool writes them ("HKEY_CLASSES_ROOT\...",
-// "HKCR\...") would be looked for as a key of that name; say how to write them.
-bool KeyNameIsUsable(const std::string& key) {
-    for (const char* root : {"HKEY_CLASSES_ROOT", "HKCR"}) {
-        const std::size_t length = std::strlen(root);
-        if (StartsWithNoCase(key, root) && (key.size() == length || key[length] == '\\' || key[length] == '/')) {
-            const std::string rest = key.size() > length ? key.substr(length + 1) : "";
-            std::fprintf(stderr,
-                         "velqor-reg: name the key without \"%.*s\\\": every key is under HKEY_CLASSES_ROOT, so "
-                         "write '%s'\n",
-                         static_cast<int>(length), key.c_str(), rest.c_str());
-            return false;
+// A key: its root and the path below it.
+struct Key {
+    sys::HKey root = sys::hkeyClassesRoot;
+    std::string path;
+};
+
+// A key path with its root in front, as Windows' reg tool writes it, or one
+// below HKEY_CLASSES_ROOT. False, with the reason said, for a root that the
+// stand-in does not have.
+bool ParseKey(const std::string& text, Key& key) {
+    const sys::HKey users = static_cast<sys::HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000003u)));
+    const struct {
+        const char* name;
+        sys::HKey root;
+    } roots[] = {
+        {"HKEY_CLASSES_ROOT", sys::hkeyClassesRoot}, {"HKCR", sys::hkeyClassesRoot},
+        {"HKEY_CURRENT_USER", sys::hkeyCurrentUser}, {"HKCU", sys::hkeyCurrentUser},
+        {"HKEY_LOCAL_MACHINE", sys::hkeyLocalMachine}, {"HKLM", sys::hkeyLocalMachine},
+        {"HKEY_USERS", users}, {"HKU", users},
+    };
+    for (const auto& r : roots) {
+        const std::size_t length = std::strlen(r.name);
+        if (StartsWithNoCase(text, r.name) && (text.size() == length || text[length] == '\\')) {
+            key = {r.root, text.size() > length ? text.substr(length + 1) : ""};
+            return true;
         }
     }
-    if (StartsWithNoCase(key, "HKEY_") || StartsWithNoCase(key, "HKLM\\") || StartsWithNoCase(key, "HKCU\\")) {
-        std::fprintf(stderr, "velqor-reg: the stand-in's registry tool reaches HKEY_CLASSES_ROOT only: '%s'\n",
-                     key.c_str());
+    if (StartsWithNoCase(text, "HKEY_")) {
+        std::fprintf(stderr, "velqor-reg: the stand-in has no such root: '%s'\n", text.c_str());
         return false;
     }
+    key = {sys::hkeyClassesRoot, text};
     return true;
 }
 
-sys::HKey Create(const std::string& path) {
+sys::HKey Create(const Key& path) {
     sys::HKey key = 0;
-    Check("create", sys::RegCreateKeyA(sys::hkeyClassesRoot, path.c_str(), &key));
+    Check("create", sys::RegCreateKeyA(path.root, path.path.c_str(), &key));
     return key;
 }
 
@@ -119,9 +144,9 @@ std::string Shown(std::uint32_t type, const std::vector<unsigned char>& data) {
     return hex;
 }
 
-void Get(const std::string& path, const std::string& name) {
+void Get(const Key& path, const std::string& name) {
     sys::HKey key = 0;
-    Check("open", sys::RegOpenKeyA(sys::hkeyClassesRoot, path.c_str(), &key));
+    Check("open", sys::RegOpenKeyA(path.root, path.path.c_str(), &key));
     std::uint32_t type = 0, size = 0;
     Check("query", sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size));
     std::vector<unsigned char> data(size);
@@ -137,7 +162,7 @@ void Get(const std::string& path, const std::string& name) {
 void Write(const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string path = i % 2 ? "Race\\Shared\\k" + std::to_string(i) + "\\deep" : "Race\\Own\\" + prefix;
-        sys::HKey key = Create(path);
+        sys::HKey key = Create({sys::hkeyClassesRoot, path});
         SetDword(key, prefix + "-" + std::to_string(i), static_cast<std::uint32_t>(i));
         Close(key);
     }
@@ -147,7 +172,7 @@ void Write(const std::string& prefix, int count) {
 // in it, then prints i: a printed round is one whose calls all returned.
 [[noreturn]] void Chains(const std::string& prefix) {
     for (int i = 0;; ++i) {
-        sys::HKey key = Create("Chains\\" + prefix + "-" + std::to_string(i) + "\\a\\b\\c");
+        sys::HKey key = Create({sys::hkeyClassesRoot, "Chains\\" + prefix + "-" + std::to_string(i) + "\\a\\b\\c"});
         Set(key, "done", sys::regSz, std::string("yes", 4));
         Close(key);
         std::printf("%d\n", i);
@@ -175,6 +200,21 @@ void Write(const std::string& prefix, int count) {
     for (;;) pause();
 }
 
+// Shows or sets whom the system root stands for.
+int User(int argc, char** argv) {
+    std::unique_ptr<unixsys::RegistryDb> db;
+    Check("open", unixsys::RegistryDb::Open(unixsys::RegistryStorePath(), db));
+    if (argc == 3) {
+        const bool standard = std::strcmp(argv[2], "standard") == 0;
+        Check("set", db->SetStandardUser(standard));
+        return 0;
+    }
+    bool standard = false;
+    Check("query", db->StandardUser(standard));
+    std::printf("%s\n", standard ? "standard" : "administrator");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,28 +225,32 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) ansi.push_back(ToAnsi(argv[i]));
     auto arg = [&](int i) { return ansi[static_cast<std::size_t>(i - 2)]; };
     const bool named = command == "get" || command == "set" || command == "setx" || command == "has" || command == "fill";
-    if (named && argc > 2 && !KeyNameIsUsable(argv[2])) return 64;
+    Key key;
+    if (named && argc > 2 && !ParseKey(arg(2), key)) return 64;
     if (command == "get" && (argc == 3 || argc == 4)) {
-        Get(arg(2), argc == 4 ? arg(3) : "");
+        Get(key, argc == 4 ? arg(3) : "");
     } else if (command == "set" && argc == 5) {
-        sys::HKey key = Create(arg(2));
-        Set(key, arg(3), sys::regSz, arg(4) + '\0');
-        Close(key);
+        sys::HKey handle = Create(key);
+        Set(handle, arg(3), sys::regSz, arg(4) + '\0');
+        Close(handle);
     } else if (command == "setx" && argc == 5) {
-        sys::HKey key = Create(arg(2));
-        Set(key, arg(3), sys::regExpandSz, arg(4) + '\0');
-        Close(key);
+        sys::HKey handle = Create(key);
+        Set(handle, arg(3), sys::regExpandSz, arg(4) + '\0');
+        Close(handle);
+    } else if (command == "user" && (argc == 2 || (argc == 3 && (std::strcmp(argv[2], "standard") == 0 ||
+                                                                 std::strcmp(argv[2], "administrator") == 0)))) {
+        return User(argc, argv);
     } else if (command == "hold" && argc == 3) {
         Hold(argv[2]);
     } else if (command == "has" && argc == 3) {
-        sys::HKey key = 0;
-        const bool found = sys::RegOpenKeyA(sys::hkeyClassesRoot, arg(2).c_str(), &key) == 0;
-        if (found) Close(key);
+        sys::HKey handle = 0;
+        const bool found = sys::RegOpenKeyA(key.root, key.path.c_str(), &handle) == 0;
+        if (found) Close(handle);
         return found ? 0 : 1;
     } else if (command == "fill" && argc == 5) {
-        sys::HKey key = Create(arg(2));
-        Set(key, arg(3), sys::regBinary, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
-        Close(key);
+        sys::HKey handle = Create(key);
+        Set(handle, arg(3), sys::regBinary, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
+        Close(handle);
     } else if (command == "write" && argc == 4) {
         Write(argv[2], std::atoi(argv[3]));
     } else if (command == "chains" && argc == 3) {
