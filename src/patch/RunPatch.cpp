@@ -2,6 +2,7 @@
 #include "patch/folders.h"
 #include "patch/patch.h"
 #include "patch/registrations.h"
+#include "patch/registry_target.h"
 #include "registry/basRegistry.h"
 
 namespace patch {
@@ -10,7 +11,7 @@ namespace {
 
 constexpr char16_t nothingChanged[] = u"Nothing was changed.";
 
-// A registry write that failed, with the key it was meant for.
+// A registry write that failed, with the full name of the key it was meant for.
 struct WriteFailed {
     std::u16string key;
     std::int32_t status;
@@ -23,12 +24,14 @@ struct LookupFailed {
     std::int32_t status;
 };
 
-void Write(const std::vector<RegistryWrite>& writes) {
+void WriteTo(const RegistryTarget& target, const std::vector<RegistryWrite>& writes) {
     for (const RegistryWrite& write : writes) {
-        std::int32_t status = basRegistry::SetValue(sys::hkeyClassesRoot, write.key, write.valueName, write.value);
-        if (status != 0) throw WriteFailed{write.key, status};
+        std::int32_t status = basRegistry::SetValue(target.root, target.Path(write.key), write.valueName, write.value);
+        if (status != 0) throw WriteFailed{target.Name(write.key), status};
     }
 }
+
+void Write(const std::vector<RegistryWrite>& writes) { WriteTo(classesRoot, writes); }
 
 // The store's answer is trusted only when it is "there" or "not there".
 void CheckLookup(const std::u16string& key) {
@@ -37,7 +40,7 @@ void CheckLookup(const std::u16string& key) {
 }
 
 bool KeyThere(const std::u16string& key) {
-    const bool there = basRegistry::KeyExists(sys::hkeyClassesRoot, key) != booleanFalse;
+    const bool there = basRegistry::KeyExists(classesRoot.root, classesRoot.Path(key)) != booleanFalse;
     CheckLookup(key);
     return there;
 }
@@ -48,7 +51,7 @@ bool KeyThere(const std::u16string& key) {
 bool Ut2k3Works(const std::u16string& ut2003Folder) {
     RegValue command;
     for (const RegistryWrite& write : Ut2k3Registration(ut2003Folder)) {
-        command = basRegistry::QueryValue(sys::hkeyClassesRoot, write.key, write.valueName);
+        command = basRegistry::QueryValue(classesRoot.root, classesRoot.Path(write.key), write.valueName);
         CheckLookup(write.key);
         if (basRegistry::lookupStatus != 0) return false;
     }
@@ -60,10 +63,8 @@ bool Ut2k3Works(const std::u16string& ut2003Folder) {
     return IsFullPath(program) && HasExtension(program) && FileExists(program);
 }
 
-std::u16string KeyName(const std::u16string& key) { return u"HKEY_CLASSES_ROOT\\" + key; }
-
 std::u16string WriteFailedMessage(const WriteFailed& failure) {
-    std::u16string message = u"Could not write the registry key " + KeyName(failure.key) + u": " +
+    std::u16string message = u"Could not write the registry key " + failure.key + u": " +
                              sys::StatusText(failure.status);
     if (failure.status == sys::statusAccessDenied) {
         message += u"\nVelqor needs the right to change HKEY_CLASSES_ROOT: run it as administrator.";
@@ -123,7 +124,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         // called, under the name that the ut2k3 command gives.
         if (!FileExists(handlerFile)) sys::FileCopy(sys::ProgramPath(), handlerFile);
     } catch (const LookupFailed& failure) {
-        return Refused({u"Could not read the registry key " + KeyName(failure.key) + u": " +
+        return Refused({u"Could not read the registry key " + classesRoot.Name(failure.key) + u": " +
                         sys::StatusText(failure.status)});
     } catch (const WriteFailed& failure) {
         return Shown(WriteFailedMessage(failure));
