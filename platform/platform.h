@@ -82,6 +82,12 @@ void StartProcess(const std::u16string& command, int windowStyle);
 // under the destination's name.
 void FileCopy(const std::u16string& source, const std::u16string& destination);
 
+// Throws Error when no copy could be written to the destination: its folder
+// takes no new file from this user (errPermissionDenied when the system
+// denies it), with the system's wording of why. Tried by creating a file of
+// a temporary name there, which is removed again at once.
+void CheckCanCopyTo(const std::u16string& destination);
+
 // Registers the URL scheme with the Linux desktop where the program runs on
 // one (under Wine, and on the stand-in): a desktop entry for links of the
 // scheme, made the default for x-scheme-handler/<scheme>, whose command hands

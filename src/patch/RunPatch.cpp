@@ -31,7 +31,20 @@ void WriteTo(const RegistryTarget& target, const std::vector<RegistryWrite>& wri
     }
 }
 
-void Write(const std::vector<RegistryWrite>& writes) { WriteTo(classesRoot, writes); }
+// A standard Windows user may not change the machine's classes (status 5):
+// the registration then goes whole to the user's own classes, which
+// HKEY_CLASSES_ROOT shows to this user ahead of the machine's. True when it
+// went there.
+bool Write(const std::vector<RegistryWrite>& writes) {
+    try {
+        WriteTo(classesRoot, writes);
+        return false;
+    } catch (const WriteFailed& failure) {
+        if (failure.status != sys::statusAccessDenied) throw;
+    }
+    WriteTo(userClasses, writes);
+    return true;
+}
 
 // The store's answer is trusted only when it is "there" or "not there".
 void CheckLookup(const std::u16string& key) {
@@ -72,6 +85,17 @@ std::u16string WriteFailedMessage(const WriteFailed& failure) {
     return message;
 }
 
+// The handler copy cannot go into the game's folder: why, and what to do.
+std::vector<std::u16string> HandlerFolderRefused(const std::u16string& folder, const sys::Error& error) {
+    std::vector<std::u16string> lines = {u"Velqor cannot copy itself into the folder " + folder + u": " +
+                                         error.Message()};
+    if (error.Number() == sys::errPermissionDenied) {
+        lines.push_back(u"To set it up there, run Velqor as administrator (right-click velqor.exe, then "
+                        u"\"Run as administrator\"): that also registers the links for every user of this computer.");
+    }
+    return lines;
+}
+
 PatchResult Refused(std::vector<std::u16string> lines) {
     lines.push_back(nothingChanged);
     return PatchResult{std::move(lines), false};
@@ -106,6 +130,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
 
     bool unrealLeft = false;
     bool unrealRepointed = false;
+    std::vector<std::u16string> forThisUser;  // the schemes written to the user's own classes
     try {
         if (!FileExists(ut2003Game)) {
             return Refused({u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u"."});
@@ -115,14 +140,25 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         const bool ut2k3Kept = KeyThere(u"ut2k3") && Ut2k3Works(ut2003Folder);
         unrealLeft = unrealThere && !utThere;
 
+        // A folder that this user may not write (a game under Program Files)
+        // is found before anything is changed, not after the registrations.
+        const bool copyNeeded = FileExists(handlerFile) == booleanFalse;
+        if (copyNeeded) {
+            try {
+                sys::CheckCanCopyTo(handlerFile);
+            } catch (const sys::Error& error) {
+                return Refused(HandlerFolderRefused(ut2003Folder + u"\\system", error));
+            }
+        }
+
         unrealRepointed = utThere && unrealThere;
-        if (unrealRepointed) Write(UnrealRegistration(utFolder));
-        if (!ut2k3Kept) Write(Ut2k3Registration(ut2003Folder));
+        if (unrealRepointed && Write(UnrealRegistration(utFolder))) forThisUser.push_back(u"unreal://");
+        if (!ut2k3Kept && Write(Ut2k3Registration(ut2003Folder))) forThisUser.push_back(u"ut2k3://");
         // What an interrupted copy left goes first, whether or not a copy follows.
         sys::RemoveUnfinishedCopies(handlerFile);
         // The running program itself becomes the handler, whatever its file is
         // called, under the name that the ut2k3 command gives.
-        if (!FileExists(handlerFile)) sys::FileCopy(sys::ProgramPath(), handlerFile);
+        if (copyNeeded) sys::FileCopy(sys::ProgramPath(), handlerFile);
     } catch (const LookupFailed& failure) {
         return Refused({u"Could not read the registry key " + classesRoot.Name(failure.key) + u": " +
                         sys::StatusText(failure.status)});
@@ -136,6 +172,13 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     if (unrealLeft) {
         done.message = {u"ut2k3:// is set up, but unreal:// was left unchanged:",
                         u"Unreal Tournament was not found: there is no file " + utGame + u"."};
+    }
+    if (!forThisUser.empty()) {
+        const bool one = forThisUser.size() == 1;
+        done.message.push_back(u"\n" + forThisUser.front() + (one ? u"" : u" and " + forThisUser.back()) +
+                               (one ? u" was" : u" were") + u" registered for this Windows user only.");
+        done.message.push_back(u"Running Velqor as administrator registers " + std::u16string(one ? u"it" : u"them") +
+                               u" for every user of this computer.");
     }
     // What the Linux desktop, where there is one, says of the schemes (each
     // note after an empty line).
