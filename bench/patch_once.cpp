@@ -51,8 +51,9 @@ bool DirectWrites(Direct& d, const std::u16string& utFolder, const std::u16strin
     bool ok = true;
     for (const RegistryWrite& write : writes) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_int64 key = 1;  // HKEY_CLASSES_ROOT
-        std::string path = sys::ToAnsi(write.key) + "\\";
+        // HKEY_CLASSES_ROOT's keys are written to the machine's classes.
+        sqlite3_int64 key = 3;  // HKEY_LOCAL_MACHINE
+        std::string path = "Software\\Classes\\" + sys::ToAnsi(write.key) + "\\";
         for (std::size_t from = 0, at; (at = path.find('\\', from)) != std::string::npos; from = at + 1) {
             std::string name = path.substr(from, at - from);
             std::string folded = unixsys::Utf8(unixsys::FoldCase(sys::FromAnsi(name)));

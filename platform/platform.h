@@ -95,6 +95,12 @@ void WriteWholeFile(const std::u16string& path, const std::string& bytes);
 // program saved: open it on Windows, or the command that does it here.
 std::u16string UndoHint(const std::u16string& file);
 
+// Throws Error when no copy could be written to the destination: its folder
+// takes no new file from this user (errPermissionDenied when the system
+// denies it), with the system's wording of why. Tried by creating a file of
+// a temporary name there, which is removed again at once.
+void CheckCanCopyTo(const std::u16string& destination);
+
 // Registers the URL scheme with the Linux desktop where the program runs on
 // one (under Wine, and on the stand-in): a desktop entry for links of the
 // scheme, made the default for x-scheme-handler/<scheme>, whose command hands
@@ -127,8 +133,11 @@ std::unique_ptr<Object> CreateObject(const std::u16string& progId);
 
 // ---------------------------------------------------------------------------
 // Registry functions, ANSI forms, Win32 meanings and status codes.
+// The predefined roots are sign-extended 32-bit values, on 64-bit Windows too.
 using HKey = std::uintptr_t;
 inline constexpr HKey hkeyClassesRoot = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000000u)));
+inline constexpr HKey hkeyCurrentUser = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000001u)));
+inline constexpr HKey hkeyLocalMachine = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000002u)));
 
 // Value types (REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ).
 inline constexpr std::uint32_t regSz = 1;

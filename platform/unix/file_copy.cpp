@@ -65,19 +65,22 @@ bool SameFile(int fd, const std::string& path) {
 }
 
 // A new, locked temporary file beside `to`; its name goes to `temporary`.
-int CreateTemporary(const std::string& to, const std::u16string& destination, std::string& temporary) {
+// -1, with the errno in `error`, when none can be made.
+int CreateTemporary(const std::string& to, std::string& temporary, int& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = to + temporaryMark + RandomSuffix();
         Descriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0) {
             if (errno == EEXIST) continue;
-            Fail(errno, destination);
+            error = errno;
+            return -1;
         }
         // Another patch that clears leftovers may have taken it between the
         // create and the lock: then it is gone, and a new name is tried.
         if (flock(out.get(), LOCK_EX | LOCK_NB) == 0 && SameFile(out.get(), temporary)) return out.release();
     }
-    Fail(EEXIST, destination);
+    error = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -94,7 +97,9 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
     }
 
     std::string temporary;
-    Descriptor out(CreateTemporary(to, destination, temporary));
+    int error = 0;
+    Descriptor out(CreateTemporary(to, temporary, error));
+    if (out.get() < 0) Fail(error, destination);
     auto fail = [&](int error) {
         if (SameFile(out.get(), temporary)) unlink(temporary.c_str());
         Fail(error, destination);
@@ -138,7 +143,9 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
 void WriteWholeFile(const std::u16string& path, const std::string& bytes) {
     const std::string to = unixsys::HostPath(ToAnsi(path));
     std::string temporary;
-    Descriptor out(CreateTemporary(to, path, temporary));
+    int error = 0;
+    Descriptor out(CreateTemporary(to, temporary, error));
+    if (out.get() < 0) Fail(error, path);
     auto fail = [&](int error) {
         if (SameFile(out.get(), temporary)) unlink(temporary.c_str());
         Fail(error, path);
@@ -151,6 +158,22 @@ void WriteWholeFile(const std::u16string& path, const std::string& bytes) {
     if (fchmod(out.get(), 0644) != 0 || fsync(out.get()) != 0) fail(errno);
     if (rename(temporary.c_str(), to.c_str()) != 0) fail(errno);
     if (close(out.release()) != 0) Fail(errno, path);
+}
+
+void CheckCanCopyTo(const std::u16string& destination) {
+    const std::string to = unixsys::HostPath(ToAnsi(destination));
+    std::string temporary;
+    int error = 0;
+    Descriptor probe(CreateTemporary(to, temporary, error));
+    if (probe.get() >= 0) {
+        unlink(temporary.c_str());  // still locked: no other patch takes it for a leftover meanwhile
+        return;
+    }
+    // Said in the system's words, as Windows would say it.
+    if (error == EACCES || error == EPERM || error == EROFS) throw Error(errPermissionDenied, StatusText(statusAccessDenied));
+    if (error == ENOSPC || error == EDQUOT) throw Error(errDiskFull, StatusText(statusDiskFull));
+    if (error == ENOENT || error == ENOTDIR) throw Error(errPathNotFound, StatusText(statusPathNotFound));
+    throw Error(errPathFileAccess, unixsys::Utf16(std::strerror(error)));
 }
 
 void RemoveUnfinishedCopies(const std::u16string& destination) {

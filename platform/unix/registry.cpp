@@ -1,7 +1,8 @@
 // The registry functions over the stand-in's store (registry_db.cpp): handles,
-// ANSI names and the Win32 argument rules. Only the five functions have
-// external linkage here, with the wide query, so that tests can replace them
-// all with a fake.
+// ANSI names and the Win32 argument rules. Only the registry functions (and
+// velqor-reg's removals and listing, registry_tool.h) have external linkage
+// here, so that tests can replace them all with a fake.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -10,28 +11,40 @@
 
 #include "platform.h"
 #include "registry_db.h"
+#include "registry_tool.h"
 #include "unix.h"
 
 namespace {
-
 
 // Windows' limits on names, in characters.
 constexpr std::size_t maxKeyName = 255;
 constexpr std::size_t maxValueName = 16383;
 
-
-sys::HKey Predefined(std::uint32_t value) {
-    // Sign-extended, as Windows defines them on 64-bit.
-    return static_cast<sys::HKey>(static_cast<std::intptr_t>(static_cast<std::int32_t>(value)));
-}
+// HKEY_USERS, the one predefined root that the program never names.
+const sys::HKey hkeyUsers = static_cast<sys::HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000003u)));
 
 std::int64_t RootId(sys::HKey key) {
     if (key == sys::hkeyClassesRoot) return unixsys::classesRootId;
-    if (key == Predefined(0x80000001u)) return unixsys::currentUserId;
-    if (key == Predefined(0x80000002u)) return unixsys::localMachineId;
-    if (key == Predefined(0x80000003u)) return unixsys::usersId;
+    if (key == sys::hkeyCurrentUser) return unixsys::currentUserId;
+    if (key == sys::hkeyLocalMachine) return unixsys::localMachineId;
+    if (key == hkeyUsers) return unixsys::usersId;
     return 0;
 }
+
+// A key that a handle or a root stands for. HKEY_CLASSES_ROOT and the keys
+// opened below it are keys of the merged view, as Windows documents it
+// ("Merged View of HKEY_CLASSES_ROOT"): the same path below the user's and
+// the machine's Software\Classes. A key that exists in the user's classes is
+// read from there and takes the values written to it; else the machine's.
+struct OpenKey {
+    std::int64_t root = 0;  // the predefined root it lies under
+    std::int64_t id = 0;    // the key in the store; in the view, the key written to
+    // The view only: the path below Software\Classes, and the key in each part
+    // (0 where it is not), as they were when it was opened.
+    bool merged = false;
+    std::vector<unixsys::RegName> path;
+    std::int64_t user = 0, machine = 0;
+};
 
 // Handles are counted up, spaced like Windows handles and below the
 // predefined ones; a closed handle is not given out again until the count
@@ -59,19 +72,25 @@ public:
         return 0;
     }
 
-    // The key id of a predefined root or an open handle, 0 for none.
-    std::int64_t Resolve(sys::HKey key) const {
-        if (std::int64_t root = RootId(key)) return root;
-        auto found = open_.find(key);
-        return found == open_.end() ? 0 : found->second;
+    // The key of an open handle or a predefined root; false for neither.
+    // HKEY_CLASSES_ROOT itself is looked up afresh each time (ResolveView).
+    bool Resolve(sys::HKey key, OpenKey& found) const {
+        if (std::int64_t root = RootId(key)) {
+            found = OpenKey{root, root, root == unixsys::classesRootId, {}, 0, 0};
+            return true;
+        }
+        auto it = open_.find(key);
+        if (it == open_.end()) return false;
+        found = it->second;
+        return true;
     }
 
-    sys::HKey NewHandle(std::int64_t id) {
+    sys::HKey NewHandle(OpenKey key) {
         do {
             next_ += handleStep;
             if (next_ >= handleEnd) next_ = handleStep;
         } while (open_.count(next_));
-        open_.emplace(next_, id);
+        open_.emplace(next_, std::move(key));
         return next_;
     }
 
@@ -79,7 +98,7 @@ public:
 
 private:
     std::unique_ptr<unixsys::RegistryDb> db_;
-    std::unordered_map<sys::HKey, std::int64_t> open_;  // handle: key id
+    std::unordered_map<sys::HKey, OpenKey> open_;
     sys::HKey next_ = 0;
 };
 
@@ -112,6 +131,54 @@ std::int32_t SplitPath(const char* ansi, bool leadingAllowed, std::vector<unixsy
     return 0;
 }
 
+std::vector<unixsys::RegName> Joined(std::vector<unixsys::RegName> path, const std::vector<unixsys::RegName>& more) {
+    path.insert(path.end(), more.begin(), more.end());
+    return path;
+}
+
+// Finds the view's key at `path` in both parts; the key written to is the
+// user's where it exists. Status 2 when neither part holds it.
+std::int32_t FindInView(unixsys::RegistryDb& db, std::vector<unixsys::RegName> path, OpenKey& key) {
+    const std::vector<unixsys::RegName> below = Joined(unixsys::ClassesPath(), path);
+    std::int64_t user = 0, machine = 0;
+    if (std::int32_t status = db.FindBoth(unixsys::currentUserId, unixsys::localMachineId, below, user, machine))
+        return status;
+    if (!user && !machine) return sys::statusFileNotFound;
+    key = OpenKey{user ? unixsys::currentUserId : unixsys::localMachineId, user ? user : machine, true,
+                  std::move(path), user, machine};
+    return 0;
+}
+
+// A standard user may read the machine's keys but not change them.
+std::int32_t MayWrite(unixsys::RegistryDb& db, std::int64_t root) {
+    if (root != unixsys::localMachineId) return 0;
+    bool standard = false;
+    if (std::int32_t status = db.StandardUser(standard)) return status;
+    return standard ? sys::statusAccessDenied : 0;
+}
+
+// The key `names` below `parent`, found or, for a create, made: in the view,
+// a key missing from both parts is made in the machine's classes.
+std::int32_t Find(unixsys::RegistryDb& db, const OpenKey& parent, const std::vector<unixsys::RegName>& names,
+                  bool create, OpenKey& key) {
+    if (parent.merged) {
+        const std::vector<unixsys::RegName> path = Joined(parent.path, names);
+        std::int32_t status = FindInView(db, path, key);
+        if (status != sys::statusFileNotFound || !create) return status;
+        if ((status = MayWrite(db, unixsys::localMachineId))) return status;
+        std::int64_t made = 0;
+        if ((status = db.CreateKey(unixsys::localMachineId, Joined(unixsys::ClassesPath(), path), made))) return status;
+        key = OpenKey{unixsys::localMachineId, made, true, path, 0, made};
+        return 0;
+    }
+    key = OpenKey();
+    key.root = parent.root;
+    std::int32_t status = db.FindKey(parent.id, names, key.id);
+    if (status != sys::statusFileNotFound || !create) return status;
+    if ((status = MayWrite(db, parent.root))) return status;
+    return db.CreateKey(parent.id, names, key.id);
+}
+
 std::int32_t OpenOrCreate(sys::HKey key, const char* subKey, sys::HKey* result, bool create) {
     if (!result) return sys::statusInvalidParameter;
     *result = 0;
@@ -126,31 +193,65 @@ std::int32_t OpenOrCreate(sys::HKey key, const char* subKey, sys::HKey* result, 
     }
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    const std::int64_t parent = registry.Resolve(key);
-    if (!parent) return sys::statusInvalidHandle;
+    OpenKey parent;
+    if (!registry.Resolve(key, parent)) return sys::statusInvalidHandle;
     if (names.empty()) {
         *result = RootId(key) ? key : registry.NewHandle(parent);
         return 0;
     }
     unixsys::RegistryDb* db;
     if (std::int32_t status = registry.Db(db)) return status;
-    std::int64_t id = 0;
-    std::int32_t status = create ? db->CreateKey(parent, names, id) : db->FindKey(parent, names, id);
-    if (status == 0) *result = registry.NewHandle(id);
+    OpenKey found;
+    std::int32_t status = Find(*db, parent, names, create, found);
+    if (status == 0) *result = registry.NewHandle(std::move(found));
     return status;
 }
 
 // Runs a value operation on the key of an open handle or root, with the store
-// open and the registry locked for the whole call.
+// open and the registry locked for the whole call. The operation gets the key
+// its values are read from and written to.
 template <typename Operation>
 std::int32_t OnValueOf(sys::HKey key, Operation operation) {
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    const std::int64_t id = registry.Resolve(key);
-    if (!id) return sys::statusInvalidHandle;
+    OpenKey open;
+    if (!registry.Resolve(key, open)) return sys::statusInvalidHandle;
     unixsys::RegistryDb* db;
     if (std::int32_t status = registry.Db(db)) return status;
-    return operation(*db, id);
+    return operation(*db, open);
+}
+
+// The two queries: the value's type and bytes, texts widened for the wide one.
+std::int32_t Query(sys::HKey key, const std::string& foldedName, bool wide, std::uint32_t* reserved,
+                   std::uint32_t* type, unsigned char* data, std::uint32_t* size) {
+    if (reserved || (data && !size)) return sys::statusInvalidParameter;
+    return OnValueOf(key, [&](unixsys::RegistryDb& db, OpenKey& open) {
+        // The values of HKEY_CLASSES_ROOT itself are those of a Software\Classes.
+        if (open.merged && open.path.empty()) {
+            if (std::int32_t status = FindInView(db, {}, open)) return status;
+        }
+        unixsys::RegData value;
+        if (std::int32_t status = db.GetValue(open.id, foldedName, value)) return status;
+        if (wide && (value.type == sys::regSz || value.type == sys::regExpandSz || value.type == sys::regMultiSz)) {
+            std::string bytes;
+            for (char16_t c : sys::FromAnsi(value.bytes)) {
+                bytes += static_cast<char>(c & 0xff);
+                bytes += static_cast<char>(c >> 8);
+            }
+            value.bytes = std::move(bytes);
+        }
+        const auto needed = static_cast<std::uint32_t>(value.bytes.size());
+        if (type) *type = value.type;
+        if (data) {
+            if (*size < needed) {
+                *size = needed;
+                return sys::statusMoreData;
+            }
+            std::memcpy(data, value.bytes.data(), needed);
+        }
+        if (size) *size = needed;
+        return std::int32_t(0);
+    });
 }
 
 }  // namespace
@@ -167,52 +268,14 @@ std::int32_t RegCreateKeyA(HKey key, const char* subKey, HKey* result) {
 
 std::int32_t RegQueryValueExA(HKey key, const char* valueName, std::uint32_t* reserved, std::uint32_t* type,
                               unsigned char* data, std::uint32_t* size) {
-    if (reserved || (data && !size)) return sys::statusInvalidParameter;
-    return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
-        unixsys::RegData value;
-        if (std::int32_t status = db.GetValue(id, ValueName(valueName).folded, value)) return status;
-        const auto needed = static_cast<std::uint32_t>(value.bytes.size());
-        if (type) *type = value.type;
-        if (data) {
-            if (*size < needed) {
-                *size = needed;
-                return sys::statusMoreData;
-            }
-            std::memcpy(data, value.bytes.data(), needed);
-        }
-        if (size) *size = needed;
-        return std::int32_t(0);
-    });
+    return Query(key, ValueName(valueName).folded, false, reserved, type, data, size);
 }
 
 // The store keeps texts as the ANSI functions wrote them; the wide query gives
 // them in UTF-16LE, as Windows converts between the two.
 std::int32_t RegQueryValueExW(HKey key, const char16_t* valueName, std::uint32_t* reserved, std::uint32_t* type,
                               unsigned char* data, std::uint32_t* size) {
-    if (reserved || (data && !size)) return sys::statusInvalidParameter;
-    return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
-        unixsys::RegData value;
-        if (std::int32_t status = db.GetValue(id, Name(valueName ? valueName : u"").folded, value)) return status;
-        if (value.type == regSz || value.type == regExpandSz || value.type == regMultiSz) {
-            std::string wide;
-            for (char16_t c : sys::FromAnsi(value.bytes)) {
-                wide += static_cast<char>(c & 0xff);
-                wide += static_cast<char>(c >> 8);
-            }
-            value.bytes = std::move(wide);
-        }
-        const auto needed = static_cast<std::uint32_t>(value.bytes.size());
-        if (type) *type = value.type;
-        if (data) {
-            if (*size < needed) {
-                *size = needed;
-                return sys::statusMoreData;
-            }
-            std::memcpy(data, value.bytes.data(), needed);
-        }
-        if (size) *size = needed;
-        return std::int32_t(0);
-    });
+    return Query(key, Name(valueName ? valueName : u"").folded, true, reserved, type, data, size);
 }
 
 std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t reserved, std::uint32_t type,
@@ -224,8 +287,20 @@ std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t reser
     // the byte after the counted data is that NUL, as Windows does.
     const bool text = type == regSz || type == regExpandSz || type == regMultiSz;
     if (text && size && data[size - 1] != 0 && data[size] == 0) ++size;
-    return OnValueOf(key, [&](unixsys::RegistryDb& db, std::int64_t id) {
-        return db.SetValue(id, ValueName(valueName), type, data, size);
+    return OnValueOf(key, [&](unixsys::RegistryDb& db, OpenKey& open) {
+        if (open.merged && open.path.empty()) {
+            std::int32_t status = FindInView(db, {}, open);
+            if (status == sys::statusFileNotFound) {
+                // Neither part holds its classes yet: the machine's are made.
+                open = OpenKey();
+                open.root = unixsys::localMachineId;
+                if (!(status = MayWrite(db, open.root)))
+                    status = db.CreateKey(unixsys::localMachineId, unixsys::ClassesPath(), open.id);
+            }
+            if (status != 0) return status;
+        }
+        if (std::int32_t status = MayWrite(db, open.root)) return status;
+        return db.SetValue(open.id, ValueName(valueName), type, data, size);
     });
 }
 
@@ -236,3 +311,55 @@ std::int32_t RegCloseKey(HKey key) {
 }
 
 }  // namespace sys
+
+namespace unixsys {
+
+std::int32_t DeleteKeyTree(sys::HKey root, const char* subKey) {
+    sys::HKey key = 0;
+    if (!subKey || !*subKey) return sys::statusInvalidParameter;  // a root is never removed
+    if (std::int32_t status = sys::RegOpenKeyA(root, subKey, &key)) return status;
+    const std::int32_t status = OnValueOf(key, [&](RegistryDb& db, OpenKey& open) {
+        if (std::int32_t denied = MayWrite(db, open.root)) return denied;
+        return db.DeleteKey(open.id);
+    });
+    sys::RegCloseKey(key);
+    return status;
+}
+
+std::int32_t DeleteValue(sys::HKey key, const char* valueName) {
+    return OnValueOf(key, [&](RegistryDb& db, OpenKey& open) {
+        if (std::int32_t denied = MayWrite(db, open.root)) return denied;
+        RegData value;
+        if (std::int32_t status = db.GetValue(open.id, ValueName(valueName).folded, value)) return status;
+        return db.DeleteValue(open.id, ValueName(valueName).folded);
+    });
+}
+
+std::int32_t ListKey(sys::HKey root, const char* subKey, std::vector<std::string>& subkeys,
+                     std::vector<std::pair<std::string, RegData>>& values) {
+    subkeys.clear();
+    values.clear();
+    sys::HKey key = 0;
+    if (std::int32_t status = sys::RegOpenKeyA(root, subKey, &key)) return status;
+    const std::int32_t status = OnValueOf(key, [&](RegistryDb& db, OpenKey& open) {
+        if (std::int32_t failed = db.Values(open.id, values)) return failed;
+        // In the view, the subkeys of both parts, each name once.
+        std::vector<std::pair<std::string, std::string>> named;  // folded, stored
+        for (std::int64_t part : open.merged ? std::vector<std::int64_t>{open.user, open.machine}
+                                             : std::vector<std::int64_t>{open.id}) {
+            if (!part) continue;
+            std::vector<std::pair<std::int64_t, std::string>> found;
+            if (std::int32_t failed = db.Subkeys(part, found)) return failed;
+            for (const auto& [id, name] : found) named.emplace_back(Utf8(FoldCase(Utf16(name))), name);
+        }
+        std::sort(named.begin(), named.end());
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            if (i == 0 || named[i].first != named[i - 1].first) subkeys.push_back(named[i].second);
+        }
+        return std::int32_t(0);
+    });
+    sys::RegCloseKey(key);
+    return status;
+}
+
+}  // namespace unixsys

@@ -34,10 +34,19 @@ INSERT OR IGNORE INTO keys VALUES
   (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),
   (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE'),
   (4, 0, 'HKEY_USERS', 'HKEY_USERS');
-PRAGMA user_version = 1;
 )sql";
 
-constexpr int schemaVersion = 1;
+// What version 2 added to version 1: the settings of the system root. Keys
+// below HKEY_CLASSES_ROOT moved to the machine's classes (MoveClassesRoot).
+const char* const schemaSince1 = R"sql(
+CREATE TABLE IF NOT EXISTS settings(
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL) WITHOUT ROWID;
+INSERT OR IGNORE INTO settings VALUES ('account', 'administrator');
+PRAGMA user_version = 2;
+)sql";
+
+constexpr int schemaVersion = 2;
 // Another process's write lock is waited for this long, then the call fails
 // as a file in use by another process does on Windows.
 constexpr int busyMilliseconds = 3000;
@@ -93,6 +102,11 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 
 }  // namespace
 
+const std::vector<RegName>& ClassesPath() {
+    static const std::vector<RegName> path = {{"Software", "SOFTWARE"}, {"Classes", "CLASSES"}};
+    return path;
+}
+
 std::int32_t RegistryDb::Status(int rc) const {
     // A store SQLite could open only for reading, in WAL mode and without the
     // shared-memory file, cannot be opened at all: that is a denied write
@@ -135,7 +149,8 @@ std::int32_t RegistryDb::Open(const std::string& path, std::unique_ptr<RegistryD
 }
 
 RegistryDb::~RegistryDb() {
-    for (sqlite3_stmt* stmt : {begin_, beginWrite_, commit_, rollback_, findKey_, insertKey_, getValue_, setValue_})
+    for (sqlite3_stmt* stmt :
+         {begin_, beginWrite_, commit_, rollback_, findKey_, insertKey_, getValue_, setValue_, getSetting_})
         sqlite3_finalize(stmt);
     sqlite3_close(db_);
 }
@@ -166,15 +181,75 @@ std::int32_t RegistryDb::EnsureSchema() {
     int current = 0;
     if (std::int32_t status = version(current)) return status;
     if (current == schemaVersion) return 0;
-    if (current != 0) return sys::statusBadDb;  // a store this program does not know
-    // Another process may be creating it at the same moment: check again
-    // inside the write transaction.
+    if (current > schemaVersion) return sys::statusBadDb;  // a store of a later version
+    // Another process may be creating or migrating it at the same moment:
+    // check again inside the write transaction.
     if (std::int32_t status = Exec("BEGIN IMMEDIATE")) return status;
     std::int32_t status = version(current);
     if (status == 0 && current == 0) status = Exec(schema);
+    if (status == 0 && current < schemaVersion) status = Exec(schemaSince1);
+    if (status == 0 && current == 1) status = Prepare();
+    if (status == 0 && current == 1) status = MoveClassesRoot();
     if (status == 0) status = Exec("COMMIT");
     if (status != 0) Exec("ROLLBACK");
     return status;
+}
+
+// A store of version 1 kept HKEY_CLASSES_ROOT as a tree of its own. Its keys
+// and values move below HKEY_LOCAL_MACHINE\Software\Classes, which the view
+// shows to every user, merged with a key of the same name that is there
+// already; a value of the old tree replaces one of the same name there, since
+// it is the one that programs read through HKEY_CLASSES_ROOT.
+std::int32_t RegistryDb::MoveClassesRoot() {
+    std::int64_t classes = 0;
+    if (std::int32_t status = Descend(localMachineId, ClassesPath(), true, classes)) return status;
+    return MergeKey(classesRootId, classes);
+}
+
+std::int32_t RegistryDb::MergeKey(std::int64_t from, std::int64_t into) {
+    auto run = [this](const char* sql, std::int64_t a, std::int64_t b) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, a);
+            sqlite3_bind_int64(stmt, 2, b);
+            rc = sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        return Status(rc);
+    };
+    std::int32_t status = run(
+        "INSERT INTO vals(key, name, folded, type, data) SELECT ?2, name, folded, type, data FROM vals "
+        "WHERE key = ?1 ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
+        from, into);
+    if (status == 0) status = run("DELETE FROM vals WHERE key = ?1", from, 0);
+    if (status != 0) return status;
+
+    // The subkeys, listed before any of them moves.
+    std::vector<std::pair<std::int64_t, std::string>> children;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT id, folded FROM keys WHERE parent = ?1", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, from);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            children.emplace_back(sqlite3_column_int64(stmt, 0),
+                                  reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return Status(rc);
+    for (const auto& [child, folded] : children) {
+        std::int64_t there = 0;
+        status = Lookup(into, folded, there);
+        if (status == sys::statusFileNotFound) {
+            status = run("UPDATE keys SET parent = ?2 WHERE id = ?1", child, into);
+        } else if (status == 0) {
+            status = MergeKey(child, there);
+            if (status == 0) status = run("DELETE FROM keys WHERE id = ?1", child, 0);
+        }
+        if (status != 0) return status;
+    }
+    return 0;
 }
 
 std::int32_t RegistryDb::Prepare() {
@@ -189,11 +264,13 @@ std::int32_t RegistryDb::Prepare() {
         {&findKey_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"},
         {&insertKey_, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)"},
         {&getValue_, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2"},
+        {&getSetting_, "SELECT value FROM settings WHERE name = ?1"},
         {&setValue_,
          "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
          "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data"},
     };
     for (const auto& s : statements) {
+        if (*s.stmt) continue;  // prepared already, for a migration
         int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
         if (rc != SQLITE_OK) return Status(rc);
     }
@@ -212,27 +289,12 @@ std::int32_t RegistryDb::Lookup(std::int64_t parent, const std::string& folded, 
     return rc == SQLITE_DONE ? sys::statusFileNotFound : Status(rc);
 }
 
-std::int32_t RegistryDb::Walk(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id) {
-    sqlite3_stmt* begin = create ? beginWrite_ : begin_;
-    std::int32_t status;
-    {
-        Reset reset(begin);
-        status = Status(sqlite3_step(begin));
-    }
-    if (status != 0) return status;
-    std::int64_t at = parent;
-    for (const RegName& name : path) {
-        status = Lookup(at, name.folded, at);
-        if (status == sys::statusFileNotFound && create) {
-            Reset reset(insertKey_);
-            sqlite3_bind_int64(insertKey_, 1, at);
-            BindText(insertKey_, 2, name.stored);
-            BindText(insertKey_, 3, name.folded);
-            status = Status(sqlite3_step(insertKey_));
-            if (status == 0) at = sqlite3_last_insert_rowid(db_);
-        }
-        if (status != 0) break;
-    }
+std::int32_t RegistryDb::Begin(bool write) {
+    Reset reset(write ? beginWrite_ : begin_);
+    return Status(sqlite3_step(write ? beginWrite_ : begin_));
+}
+
+std::int32_t RegistryDb::End(std::int32_t status) {
     if (status == 0) {
         Reset reset(commit_);
         status = Status(sqlite3_step(commit_));
@@ -241,7 +303,54 @@ std::int32_t RegistryDb::Walk(std::int64_t parent, const std::vector<RegName>& p
         Reset reset(rollback_);
         sqlite3_step(rollback_);
     }
+    return status;
+}
+
+std::int32_t RegistryDb::Descend(std::int64_t parent, const std::vector<RegName>& path, bool create,
+                                 std::int64_t& id) {
+    std::int64_t at = parent;
+    for (const RegName& name : path) {
+        std::int32_t status = Lookup(at, name.folded, at);
+        if (status == sys::statusFileNotFound && create) {
+            Reset reset(insertKey_);
+            sqlite3_bind_int64(insertKey_, 1, at);
+            BindText(insertKey_, 2, name.stored);
+            BindText(insertKey_, 3, name.folded);
+            status = Status(sqlite3_step(insertKey_));
+            if (status == 0) at = sqlite3_last_insert_rowid(db_);
+        }
+        if (status != 0) return status;
+    }
+    id = at;
+    return 0;
+}
+
+std::int32_t RegistryDb::Walk(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id) {
+    if (std::int32_t status = Begin(create)) return status;
+    std::int64_t at = 0;
+    const std::int32_t status = End(Descend(parent, path, create, at));
     if (status == 0) id = at;
+    return status;
+}
+
+std::int32_t RegistryDb::FindBoth(std::int64_t first, std::int64_t second, const std::vector<RegName>& path,
+                                  std::int64_t& firstId, std::int64_t& secondId) {
+    if (std::int32_t status = Begin(false)) return status;
+    std::int64_t ids[2] = {0, 0};
+    const std::int64_t parents[2] = {first, second};
+    std::int32_t status = 0;
+    for (int i = 0; i < 2 && status == 0; ++i) {
+        status = Descend(parents[i], path, false, ids[i]);
+        if (status == sys::statusFileNotFound) {
+            ids[i] = 0;
+            status = 0;
+        }
+    }
+    status = End(status);
+    if (status == 0) {
+        firstId = ids[0];
+        secondId = ids[1];
+    }
     return status;
 }
 
@@ -359,6 +468,27 @@ std::int32_t RegistryDb::Values(std::int64_t key, std::vector<std::pair<std::str
     }
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE ? 0 : Status(rc);
+}
+
+std::int32_t RegistryDb::StandardUser(bool& standard) {
+    Reset reset(getSetting_);
+    sqlite3_bind_text(getSetting_, 1, "account", -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(getSetting_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Status(rc);
+    standard = rc == SQLITE_ROW &&
+               std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(getSetting_, 0)), "standard") == 0;
+    return 0;
+}
+
+std::int32_t RegistryDb::SetStandardUser(bool standard) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings VALUES ('account', ?1)", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, standard ? "standard" : "administrator", -1, SQLITE_STATIC);
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return Status(rc);
 }
 
 }  // namespace unixsys

@@ -25,10 +25,17 @@ struct RegData {
 };
 
 // Key ids of the predefined roots; their rows exist in every store.
+// HKEY_CLASSES_ROOT holds no keys of its own: it is a view of the machine's
+// and the user's Software\Classes (registry.cpp), and only stores of an
+// earlier version kept keys below it, which opening them moves.
 inline constexpr std::int64_t classesRootId = 1;
 inline constexpr std::int64_t currentUserId = 2;
 inline constexpr std::int64_t localMachineId = 3;
 inline constexpr std::int64_t usersId = 4;
+
+// Software\Classes, the path of the classes below HKEY_LOCAL_MACHINE and
+// HKEY_CURRENT_USER.
+const std::vector<RegName>& ClassesPath();
 
 // Every member returns a Win32 status: 0, or 2 when a key or value is missing,
 // or the mapping of the SQLite failure (5, 32 when another process holds the store busy, 112, 1009, 1016).
@@ -45,6 +52,10 @@ public:
     std::int32_t FindKey(std::int64_t parent, const std::vector<RegName>& path, std::int64_t& id);
     // The same, creating the missing keys in one write transaction.
     std::int32_t CreateKey(std::int64_t parent, const std::vector<RegName>& path, std::int64_t& id);
+    // The key at `path` below each of two parents, looked up in one read:
+    // each id 0 where that key is missing.
+    std::int32_t FindBoth(std::int64_t first, std::int64_t second, const std::vector<RegName>& path,
+                          std::int64_t& firstId, std::int64_t& secondId);
 
     std::int32_t GetValue(std::int64_t key, const std::string& foldedName, RegData& data);
     // Replaces the value's type and data; a new value keeps `name` as given.
@@ -61,6 +72,11 @@ public:
     std::int32_t Subkeys(std::int64_t key, std::vector<std::pair<std::int64_t, std::string>>& subkeys);
     std::int32_t Values(std::int64_t key, std::vector<std::pair<std::string, RegData>>& values);
 
+    // The account the system root stands for: an administrator (the default)
+    // or a standard user, who may read the machine's keys but not change them.
+    std::int32_t StandardUser(bool& standard);
+    std::int32_t SetStandardUser(bool standard);
+
 private:
     explicit RegistryDb(sqlite3* db) : db_(db) {}
     std::int32_t Prepare();
@@ -71,6 +87,13 @@ private:
     std::int32_t Status(int rc) const;
     std::int32_t Lookup(std::int64_t parent, const std::string& folded, std::int64_t& id);
     std::int32_t Walk(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id);
+    // Walk's steps inside a transaction that the caller holds.
+    std::int32_t Descend(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id);
+    std::int32_t Begin(bool write);
+    // Commits when `status` is 0, else rolls back; the status of the two.
+    std::int32_t End(std::int32_t status);
+    std::int32_t MoveClassesRoot();
+    std::int32_t MergeKey(std::int64_t from, std::int64_t into);
 
     sqlite3* db_;
     sqlite3_stmt* begin_ = nullptr;
@@ -81,6 +104,7 @@ private:
     sqlite3_stmt* insertKey_ = nullptr;
     sqlite3_stmt* getValue_ = nullptr;
     sqlite3_stmt* setValue_ = nullptr;
+    sqlite3_stmt* getSetting_ = nullptr;
 };
 
 }  // namespace unixsys

@@ -3,7 +3,11 @@
 // The stand-in implements platform.h on Linux as far as this program needs it:
 // - Registry: the five ANSI functions over a SQLite store in the system root
 //   (registry.cpp, registry_db.cpp), under the four predefined roots
-//   HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_USERS.
+//   HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_USERS;
+//   HKEY_CLASSES_ROOT is the merged view of the machine's and the user's
+//   Software\Classes. The system root stands for an administrator or, as
+//   its store's setting says, a standard user, to whom every write to
+//   HKEY_LOCAL_MACHINE gives status 5.
 // - Paths: Windows paths on one folder per drive in the system root, names
 //   matched without regard to case (system_root.cpp).
 // - Text: Windows-1252 as the ANSI code page, from a table (ansi.cpp).
@@ -27,8 +31,8 @@
 //   anything else as raw bytes): a value keeps the type number and bytes it
 //   was written with (Windows keeps REG_SZ text in UTF-16 and converts it for
 //   the ANSI functions; here it stays ANSI).
-// - Registry security, volatile keys, and the merge of the user's classes into
-//   HKEY_CLASSES_ROOT (Wine does not merge them either).
+// - Registry security beyond the standard user's read-only machine keys, and
+//   volatile keys.
 // - The window style of a started program: it only travels to the program in
 //   VELQOR_WINDOW_STYLE.
 // - The folder picker's root and display-name fields (it always starts at the

@@ -1,7 +1,9 @@
 // velqor-reg: reads and writes the stand-in's registry, in the system root
 // that VELQOR_SYSTEM_ROOT chooses, through the same five calls the program
-// makes; import and export, which delete and list, use the store itself. Keys
-// are named as under HKEY_CLASSES_ROOT, without that prefix.
+// makes. Keys are named as under HKEY_CLASSES_ROOT, without that prefix, or
+// with their root in front as Windows' reg tool names them (HKCU\...). It
+// also shows and sets whom the system root stands for: an administrator or a
+// standard user, and imports and exports registry files.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,12 +13,14 @@
 #include <sqlite3.h>
 #include <strings.h>
 #include <unistd.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform.h"
 #include "registry/reg_file.h"
 #include "registry_db.h"
+#include "registry_tool.h"
 #include "unix.h"
 
 namespace {
@@ -29,13 +33,20 @@ constexpr const char* usage =
     "       velqor-reg import FILE         applies a registry file (\"Windows Registry Editor Version 5.00\",\n"
     "                                      as Velqor's undo file and the registry editor write it)\n"
     "       velqor-reg export KEY FILE     writes KEY and all below it into a registry file of that form\n"
+    "       velqor-reg user                prints whom the system root stands for: administrator or standard\n"
+    "       velqor-reg user administrator|standard\n"
+    "                                      sets it; a standard user reads HKEY_LOCAL_MACHINE, but every\n"
+    "                                      write there gives status 5 (Access is denied)\n"
     "  for tests:\n"
     "       velqor-reg fill KEY NAME BYTES   stores BYTES bytes of raw data (type 3)\n"
     "       velqor-reg write PREFIX COUNT    COUNT values under shared and own keys\n"
     "       velqor-reg chains PREFIX         creates key chains without end, printing each round\n"
     "       velqor-reg hold write|exclusive  holds the store's write lock or an exclusive lock, prints\n"
     "                                        \"held\" and waits until killed\n"
-    "KEY is a path under HKEY_CLASSES_ROOT, e.g. 'ut2k3\\shell\\open\\command' (quoted for the shell).\n"
+    "KEY is a path under HKEY_CLASSES_ROOT, e.g. 'ut2k3\\shell\\open\\command' (quoted for the shell):\n"
+    "the merged view of HKEY_LOCAL_MACHINE\\Software\\Classes and HKEY_CURRENT_USER\\Software\\Classes,\n"
+    "where a key of the user's wins. A path that starts with a root names a key below it:\n"
+    "HKCU\\ or HKEY_CURRENT_USER\\, HKLM\\ or HKEY_LOCAL_MACHINE\\, HKU\\ or HKEY_USERS\\, HKCR\\.\n"
     "A call that fails prints its status, as \"open status 2\", and exits 1. Usage errors exit 64.\n";
 
 // A failed call: its status on standard output, which tests read, and in
@@ -56,31 +67,44 @@ bool StartsWithNoCase(const std::string& text, const char* start) {
     return strncasecmp(text.c_str(), start, std::strlen(start)) == 0;
 }
 
-// Keys written as Windows' reg tool writes them ("HKEY_CLASSES_ROOT\...",
-// "HKCR\...") would be looked for as a key of that name; say how to write them.
-bool KeyNameIsUsable(const std::string& key) {
-    for (const char* root : {"HKEY_CLASSES_ROOT", "HKCR"}) {
-        const std::size_t length = std::strlen(root);
-        if (StartsWithNoCase(key, root) && (key.size() == length || key[length] == '\\' || key[length] == '/')) {
-            const std::string rest = key.size() > length ? key.substr(length + 1) : "";
-            std::fprintf(stderr,
-                         "velqor-reg: name the key without \"%.*s\\\": every key is under HKEY_CLASSES_ROOT, so "
-                         "write '%s'\n",
-                         static_cast<int>(length), key.c_str(), rest.c_str());
-            return false;
+// A key: its root and the path below it.
+struct Key {
+    sys::HKey root = sys::hkeyClassesRoot;
+    std::string path;
+};
+
+// A key path with its root in front, as Windows' reg tool writes it, or one
+// below HKEY_CLASSES_ROOT. False, with the reason said, for a root that the
+// stand-in does not have.
+bool ParseKey(const std::string& text, Key& key) {
+    const sys::HKey users = static_cast<sys::HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000003u)));
+    const struct {
+        const char* name;
+        sys::HKey root;
+    } roots[] = {
+        {"HKEY_CLASSES_ROOT", sys::hkeyClassesRoot}, {"HKCR", sys::hkeyClassesRoot},
+        {"HKEY_CURRENT_USER", sys::hkeyCurrentUser}, {"HKCU", sys::hkeyCurrentUser},
+        {"HKEY_LOCAL_MACHINE", sys::hkeyLocalMachine}, {"HKLM", sys::hkeyLocalMachine},
+        {"HKEY_USERS", users}, {"HKU", users},
+    };
+    for (const auto& r : roots) {
+        const std::size_t length = std::strlen(r.name);
+        if (StartsWithNoCase(text, r.name) && (text.size() == length || text[length] == '\\')) {
+            key = {r.root, text.size() > length ? text.substr(length + 1) : ""};
+            return true;
         }
     }
-    if (StartsWithNoCase(key, "HKEY_") || StartsWithNoCase(key, "HKLM\\") || StartsWithNoCase(key, "HKCU\\")) {
-        std::fprintf(stderr, "velqor-reg: the stand-in's registry tool reaches HKEY_CLASSES_ROOT only: '%s'\n",
-                     key.c_str());
+    if (StartsWithNoCase(text, "HKEY_")) {
+        std::fprintf(stderr, "velqor-reg: the stand-in has no such root: '%s'\n", text.c_str());
         return false;
     }
+    key = {sys::hkeyClassesRoot, text};
     return true;
 }
 
-sys::HKey Create(const std::string& path) {
+sys::HKey Create(const Key& path) {
     sys::HKey key = 0;
-    Check("create", sys::RegCreateKeyA(sys::hkeyClassesRoot, path.c_str(), &key));
+    Check("create", sys::RegCreateKeyA(path.root, path.path.c_str(), &key));
     return key;
 }
 
@@ -128,9 +152,9 @@ std::string Shown(std::uint32_t type, const std::vector<unsigned char>& data) {
     return hex;
 }
 
-void Get(const std::string& path, const std::string& name) {
+void Get(const Key& path, const std::string& name) {
     sys::HKey key = 0;
-    Check("open", sys::RegOpenKeyA(sys::hkeyClassesRoot, path.c_str(), &key));
+    Check("open", sys::RegOpenKeyA(path.root, path.path.c_str(), &key));
     std::uint32_t type = 0, size = 0;
     Check("query", sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size));
     std::vector<unsigned char> data(size);
@@ -146,7 +170,7 @@ void Get(const std::string& path, const std::string& name) {
 void Write(const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string path = i % 2 ? "Race\\Shared\\k" + std::to_string(i) + "\\deep" : "Race\\Own\\" + prefix;
-        sys::HKey key = Create(path);
+        sys::HKey key = Create({sys::hkeyClassesRoot, path});
         SetDword(key, prefix + "-" + std::to_string(i), static_cast<std::uint32_t>(i));
         Close(key);
     }
@@ -156,7 +180,7 @@ void Write(const std::string& prefix, int count) {
 // in it, then prints i: a printed round is one whose calls all returned.
 [[noreturn]] void Chains(const std::string& prefix) {
     for (int i = 0;; ++i) {
-        sys::HKey key = Create("Chains\\" + prefix + "-" + std::to_string(i) + "\\a\\b\\c");
+        sys::HKey key = Create({sys::hkeyClassesRoot, "Chains\\" + prefix + "-" + std::to_string(i) + "\\a\\b\\c"});
         Set(key, "done", sys::regSz, std::string("yes", 4));
         Close(key);
         std::printf("%d\n", i);
@@ -184,49 +208,6 @@ void Write(const std::string& prefix, int count) {
     for (;;) pause();
 }
 
-// The store itself, for what the five registry functions cannot do: delete
-// and list.
-unixsys::RegistryDb& Store() {
-    static std::unique_ptr<unixsys::RegistryDb> db;
-    if (!db) Check("open", unixsys::RegistryDb::Open(unixsys::RegistryStorePath(), db));
-    return *db;
-}
-
-std::vector<unixsys::RegName> Names(std::u16string_view path) {
-    std::vector<unixsys::RegName> names;
-    for (std::size_t from = 0; from <= path.size();) {
-        std::size_t end = path.find(u'\\', from);
-        if (end == std::u16string_view::npos) end = path.size();
-        if (end > from) {
-            const std::u16string_view name = path.substr(from, end - from);
-            names.push_back({unixsys::Utf8(name), unixsys::Utf8(unixsys::FoldCase(name))});
-        }
-        from = end + 1;
-    }
-    return names;
-}
-
-// The root that a registry file names, and the key path below it.
-bool SplitRoot(const std::u16string& path, std::int64_t& root, std::u16string& below) {
-    const struct {
-        const char16_t* name;
-        std::int64_t id;
-    } roots[] = {{u"HKEY_CLASSES_ROOT", unixsys::classesRootId},
-                 {u"HKEY_CURRENT_USER", unixsys::currentUserId},
-                 {u"HKEY_LOCAL_MACHINE", unixsys::localMachineId},
-                 {u"HKEY_USERS", unixsys::usersId}};
-    const std::u16string folded = unixsys::FoldCase(path);
-    for (const auto& r : roots) {
-        const std::u16string name = r.name;
-        if (folded.compare(0, name.size(), name) == 0 && (folded.size() == name.size() || folded[name.size()] == u'\\')) {
-            root = r.id;
-            below = path.substr(std::min(path.size(), name.size() + 1));
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string ReadHostFile(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -240,10 +221,12 @@ std::string ReadHostFile(const char* path) {
     return bytes;
 }
 
-// Texts go into the store as the ANSI functions write them.
+bool IsText(std::uint32_t type) { return type == sys::regSz || type == sys::regExpandSz || type == sys::regMultiSz; }
+
+// Texts as the store keeps them: ANSI, as the ANSI functions write them.
 std::string StoredBytes(const regfile::Value& value) {
     std::string bytes(value.data.begin(), value.data.end());
-    if (value.type != sys::regSz && value.type != sys::regExpandSz && value.type != sys::regMultiSz) return bytes;
+    if (!IsText(value.type)) return bytes;
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
@@ -251,6 +234,9 @@ std::string StoredBytes(const regfile::Value& value) {
     return sys::ToAnsi(text);
 }
 
+// As the registry editor imports: removals, then each key made and its
+// values set, through the registry functions, so that HKEY_CLASSES_ROOT is
+// the merged view and a standard user's writes to the machine are refused.
 // The whole file is read and checked before the store is touched.
 void Import(const char* path) {
     std::vector<regfile::Key> keys;
@@ -259,81 +245,89 @@ void Import(const char* path) {
         std::fprintf(stderr, "velqor-reg: %s: %s\n", path, unixsys::Utf8(error).c_str());
         std::exit(1);
     }
-    std::vector<std::pair<std::int64_t, std::u16string>> places;
+    std::vector<Key> places;
     for (const regfile::Key& key : keys) {
-        std::int64_t root = 0;
-        std::u16string below;
-        if (!SplitRoot(key.path, root, below)) {
-            std::fprintf(stderr, "velqor-reg: %s: the key [%s] is under no root the stand-in knows\n", path,
+        Key place;
+        if (!ParseKey(sys::ToAnsi(key.path), place) || place.path.empty()) {
+            std::fprintf(stderr, "velqor-reg: %s: the key [%s] is not below a root of the stand-in\n", path,
                          unixsys::Utf8(key.path).c_str());
             std::exit(1);
         }
-        places.emplace_back(root, below);
+        places.push_back(place);
     }
-    unixsys::RegistryDb& db = Store();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const regfile::Key& key = keys[i];
-        const std::vector<unixsys::RegName> names = Names(places[i].second);
-        std::int64_t id = 0;
-        if (key.remove) {
-            if (names.empty()) continue;  // a root is never deleted
-            const std::int32_t status = db.FindKey(places[i].first, names, id);
-            if (status != sys::statusFileNotFound) Check("open", status);
-            if (status == 0) Check("delete", db.DeleteKey(id));
+        if (keys[i].remove) {
+            const std::int32_t status = unixsys::DeleteKeyTree(places[i].root, places[i].path.c_str());
+            if (status != sys::statusFileNotFound) Check("delete", status);
             continue;
         }
-        Check("create", db.CreateKey(places[i].first, names, id));
-        for (const regfile::Value& value : key.values) {
-            const std::string folded = unixsys::Utf8(unixsys::FoldCase(value.name));
+        const sys::HKey handle = Create(places[i]);
+        for (const regfile::Value& value : keys[i].values) {
+            const std::string name = sys::ToAnsi(value.name);
             if (value.remove) {
-                Check("delete", db.DeleteValue(id, folded));
-                continue;
+                const std::int32_t status = unixsys::DeleteValue(handle, name.c_str());
+                if (status != sys::statusFileNotFound) Check("delete", status);
+            } else {
+                Set(handle, name, value.type, StoredBytes(value));
             }
-            const std::string bytes = StoredBytes(value);
-            Check("set", db.SetValue(id, {unixsys::Utf8(value.name), folded}, value.type, bytes.data(),
-                                     static_cast<std::uint32_t>(bytes.size())));
         }
+        Close(handle);
     }
 }
 
-void ExportKey(unixsys::RegistryDb& db, std::int64_t id, const std::u16string& path, std::vector<regfile::Key>& out) {
-    regfile::Key key{path, false, {}};
+void ExportKey(const Key& key, const std::u16string& path, std::vector<regfile::Key>& out) {
+    std::vector<std::string> subkeys;
     std::vector<std::pair<std::string, unixsys::RegData>> values;
-    Check("query", db.Values(id, values));
+    Check("open", unixsys::ListKey(key.root, key.path.c_str(), subkeys, values));
+    regfile::Key exported{path, false, {}};
     for (const auto& [name, data] : values) {
         regfile::Value value;
         value.name = unixsys::Utf16(name);
         value.type = data.type;
-        if (data.type == sys::regSz || data.type == sys::regExpandSz || data.type == sys::regMultiSz) {
-            for (char16_t c : sys::FromAnsi(data.bytes)) {
-                value.data.push_back(static_cast<unsigned char>(c & 0xff));
-                value.data.push_back(static_cast<unsigned char>(c >> 8));
-            }
+        if (IsText(data.type)) {
+            value.data = regfile::TextData(sys::FromAnsi(data.bytes));
+            value.data.resize(value.data.size() - 2);  // the bytes hold their own NUL
         } else {
             value.data.assign(data.bytes.begin(), data.bytes.end());
         }
-        key.values.push_back(std::move(value));
+        exported.values.push_back(std::move(value));
     }
-    out.push_back(std::move(key));
-    std::vector<std::pair<std::int64_t, std::string>> subkeys;
-    Check("open", db.Subkeys(id, subkeys));
-    for (const auto& [subkey, name] : subkeys) ExportKey(db, subkey, path + u"\\" + unixsys::Utf16(name), out);
+    out.push_back(std::move(exported));
+    for (const std::string& name : subkeys) {
+        ExportKey({key.root, key.path + "\\" + sys::ToAnsi(unixsys::Utf16(name))}, path + u"\\" + unixsys::Utf16(name), out);
+    }
 }
 
 // As the registry editor exports a key: the key, its values, then each
-// subkey in turn.
-void Export(const std::string& ansiKey, const char* path) {
-    unixsys::RegistryDb& db = Store();
-    std::int64_t id = 0;
-    Check("open", db.FindKey(unixsys::classesRootId, Names(sys::FromAnsi(ansiKey)), id));
+// subkey in turn, in the order of their names.
+void Export(const Key& key, const char* path) {
+    const char* rootName = key.root == sys::hkeyCurrentUser    ? "HKEY_CURRENT_USER\\"
+                           : key.root == sys::hkeyLocalMachine ? "HKEY_LOCAL_MACHINE\\"
+                           : key.root == sys::hkeyClassesRoot  ? "HKEY_CLASSES_ROOT\\"
+                                                               : "HKEY_USERS\\";
     std::vector<regfile::Key> keys;
-    ExportKey(db, id, u"HKEY_CLASSES_ROOT\\" + sys::FromAnsi(ansiKey), keys);
+    ExportKey(key, sys::FromAnsi(rootName + key.path), keys);
     const std::string bytes = regfile::Format(keys);
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
         std::fprintf(stderr, "velqor-reg: %s: %s\n", path, std::strerror(errno));
         std::exit(1);
     }
+}
+
+// Shows or sets whom the system root stands for.
+int User(int argc, char** argv) {
+    std::unique_ptr<unixsys::RegistryDb> db;
+    Check("open", unixsys::RegistryDb::Open(unixsys::RegistryStorePath(), db));
+    if (argc == 3) {
+        const bool standard = std::strcmp(argv[2], "standard") == 0;
+        Check("set", db->SetStandardUser(standard));
+        return 0;
+    }
+    bool standard = false;
+    Check("query", db->StandardUser(standard));
+    std::printf("%s\n", standard ? "standard" : "administrator");
+    return 0;
 }
 
 }  // namespace
@@ -346,33 +340,38 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) ansi.push_back(ToAnsi(argv[i]));
     auto arg = [&](int i) { return ansi[static_cast<std::size_t>(i - 2)]; };
     const bool named = command == "get" || command == "set" || command == "setx" || command == "has" || command == "fill";
-    if (named && argc > 2 && !KeyNameIsUsable(argv[2])) return 64;
+    Key key;
+    if (named && argc > 2 && !ParseKey(arg(2), key)) return 64;
     if (command == "get" && (argc == 3 || argc == 4)) {
-        Get(arg(2), argc == 4 ? arg(3) : "");
+        Get(key, argc == 4 ? arg(3) : "");
     } else if (command == "set" && argc == 5) {
-        sys::HKey key = Create(arg(2));
-        Set(key, arg(3), sys::regSz, arg(4) + '\0');
-        Close(key);
+        sys::HKey handle = Create(key);
+        Set(handle, arg(3), sys::regSz, arg(4) + '\0');
+        Close(handle);
     } else if (command == "setx" && argc == 5) {
-        sys::HKey key = Create(arg(2));
-        Set(key, arg(3), sys::regExpandSz, arg(4) + '\0');
-        Close(key);
+        sys::HKey handle = Create(key);
+        Set(handle, arg(3), sys::regExpandSz, arg(4) + '\0');
+        Close(handle);
+    } else if (command == "user" && (argc == 2 || (argc == 3 && (std::strcmp(argv[2], "standard") == 0 ||
+                                                                 std::strcmp(argv[2], "administrator") == 0)))) {
+        return User(argc, argv);
     } else if (command == "import" && argc == 3) {
         Import(argv[2]);
     } else if (command == "export" && argc == 4) {
-        if (!KeyNameIsUsable(argv[2])) return 64;
-        Export(arg(2), argv[3]);
+        Key key;
+        if (!ParseKey(arg(2), key)) return 64;
+        Export(key, argv[3]);
     } else if (command == "hold" && argc == 3) {
         Hold(argv[2]);
     } else if (command == "has" && argc == 3) {
-        sys::HKey key = 0;
-        const bool found = sys::RegOpenKeyA(sys::hkeyClassesRoot, arg(2).c_str(), &key) == 0;
-        if (found) Close(key);
+        sys::HKey handle = 0;
+        const bool found = sys::RegOpenKeyA(key.root, key.path.c_str(), &handle) == 0;
+        if (found) Close(handle);
         return found ? 0 : 1;
     } else if (command == "fill" && argc == 5) {
-        sys::HKey key = Create(arg(2));
-        Set(key, arg(3), sys::regBinary, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
-        Close(key);
+        sys::HKey handle = Create(key);
+        Set(handle, arg(3), sys::regBinary, std::string(std::strtoul(argv[4], nullptr, 10), 'x'));
+        Close(handle);
     } else if (command == "write" && argc == 4) {
         Write(argv[2], std::atoi(argv[3]));
     } else if (command == "chains" && argc == 3) {

@@ -163,6 +163,31 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
     }
 }
 
+void CheckCanCopyTo(const std::u16string& destination) {
+    const std::string to = ToAnsi(destination);
+    DWORD status = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && status == ERROR_FILE_EXISTS; ++attempt) {
+        const std::string suffix = RandomSuffix();
+        if (suffix.empty()) {
+            status = GetLastError();
+            break;
+        }
+        // Gone when closed, even when this process ends first.
+        HANDLE probe = CreateFileA((to + temporaryMark + suffix).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+            return;
+        }
+        status = GetLastError();
+    }
+    const std::int32_t number = status == ERROR_ACCESS_DENIED    ? errPermissionDenied
+                                : status == ERROR_PATH_NOT_FOUND ? errPathNotFound
+                                : status == ERROR_DISK_FULL      ? errDiskFull
+                                                                 : errPathFileAccess;
+    throw Error(number, StatusText(static_cast<std::int32_t>(status)));
+}
+
 void RemoveUnfinishedCopies(const std::u16string& destination) {
     const std::string to = ToAnsi(destination);
     const std::size_t slash = to.find_last_of("\\/");

@@ -2,6 +2,7 @@
 #include "patch/folders.h"
 #include "patch/patch.h"
 #include "patch/registrations.h"
+#include "patch/registry_target.h"
 #include "patch/undo.h"
 #include "registry/basRegistry.h"
 #include "registry/reg_file.h"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr char16_t nothingChanged[] = u"Nothing was changed.";
 
-// A registry write that failed, with the key it was meant for.
+// A registry write that failed, with the full name of the key it was meant for.
 struct WriteFailed {
     std::u16string key;
     std::int32_t status;
@@ -25,11 +26,55 @@ struct LookupFailed {
     std::int32_t status;
 };
 
-void Write(const std::vector<RegistryWrite>& writes) {
+void WriteTo(const RegistryTarget& target, const std::vector<RegistryWrite>& writes) {
     for (const RegistryWrite& write : writes) {
-        std::int32_t status = basRegistry::SetValue(sys::hkeyClassesRoot, write.key, write.valueName, write.value);
-        if (status != 0) throw WriteFailed{write.key, status};
+        std::int32_t status = basRegistry::SetValue(target.root, target.Path(write.key), write.valueName, write.value);
+        if (status != 0) throw WriteFailed{target.Name(write.key), status};
     }
+}
+
+// A standard Windows user may not change the machine's classes (status 5):
+// the registration then goes whole to the user's own classes, which
+// HKEY_CLASSES_ROOT shows to this user ahead of the machine's. True when it
+// went there.
+// What the undo file could not take: the patch stops before the write it
+// would have saved, with the lines to show.
+struct UndoFailed {
+    std::vector<std::u16string> lines;
+};
+
+// Saves what the writes are about to change in the target, before the first
+// of them, and adds to a file that an earlier patch left only what it does
+// not hold yet.
+void SaveUndo(const std::u16string& undoFile, const RegistryTarget& target, const std::vector<RegistryWrite>& writes) {
+    try {
+        sys::RemoveUnfinishedCopies(undoFile);
+        std::vector<regfile::Key> file;
+        std::string bytes;
+        std::u16string why;
+        if (sys::ReadWholeFile(undoFile, bytes) && !regfile::Parse(bytes, file, why)) {
+            // It may hold what the first patch replaced: neither replaced nor ignored.
+            throw UndoFailed{{u"The file " + undoFile + u" is not a registry file that Velqor can add to (" + why +
+                              u"). It may hold what the first patch replaced: move it elsewhere, then patch again."}};
+        }
+        if (AddMissing(file, SavedState(target, writes))) sys::WriteWholeFile(undoFile, regfile::Format(file));
+    } catch (const sys::Error& error) {
+        throw UndoFailed{{u"Could not save what the patch replaces: " + error.Message()}};
+    } catch (const UndoLookupFailed& failure) {
+        throw UndoFailed{{u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)}};
+    }
+}
+
+bool Write(const std::vector<RegistryWrite>& writes, const std::u16string& undoFile) {
+    try {
+        WriteTo(classesRoot, writes);
+        return false;
+    } catch (const WriteFailed& failure) {
+        if (failure.status != sys::statusAccessDenied) throw;
+    }
+    SaveUndo(undoFile, userClasses, writes);
+    WriteTo(userClasses, writes);
+    return true;
 }
 
 // The store's answer is trusted only when it is "there" or "not there".
@@ -39,7 +84,7 @@ void CheckLookup(const std::u16string& key) {
 }
 
 bool KeyThere(const std::u16string& key) {
-    const bool there = basRegistry::KeyExists(sys::hkeyClassesRoot, key) != booleanFalse;
+    const bool there = basRegistry::KeyExists(classesRoot.root, classesRoot.Path(key)) != booleanFalse;
     CheckLookup(key);
     return there;
 }
@@ -50,7 +95,7 @@ bool KeyThere(const std::u16string& key) {
 bool Ut2k3Works(const std::u16string& ut2003Folder) {
     RegValue command;
     for (const RegistryWrite& write : Ut2k3Registration(ut2003Folder)) {
-        command = basRegistry::QueryValue(sys::hkeyClassesRoot, write.key, write.valueName);
+        command = basRegistry::QueryValue(classesRoot.root, classesRoot.Path(write.key), write.valueName);
         CheckLookup(write.key);
         if (basRegistry::lookupStatus != 0) return false;
     }
@@ -62,34 +107,24 @@ bool Ut2k3Works(const std::u16string& ut2003Folder) {
     return IsFullPath(program) && HasExtension(program) && FileExists(program);
 }
 
-// An undo file that is there but not of the registry editor's form: it may
-// hold what the first patch replaced, so it is neither replaced nor ignored.
-struct UndoUnreadable {
-    std::u16string why;
-};
-
-// Saves what the writes are about to change, before the first of them, and
-// adds to a file that an earlier patch left only what it does not hold yet.
-void SaveUndo(const std::u16string& undoFile, const std::vector<RegistryWrite>& writes) {
-    sys::RemoveUnfinishedCopies(undoFile);
-    std::vector<regfile::Key> file;
-    std::string bytes;
-    std::u16string why;
-    if (sys::ReadWholeFile(undoFile, bytes) && !regfile::Parse(bytes, file, why)) throw UndoUnreadable{why};
-    if (AddMissing(file, SavedState(sys::hkeyClassesRoot, u"HKEY_CLASSES_ROOT", writes))) {
-        sys::WriteWholeFile(undoFile, regfile::Format(file));
-    }
-}
-
-std::u16string KeyName(const std::u16string& key) { return u"HKEY_CLASSES_ROOT\\" + key; }
-
 std::u16string WriteFailedMessage(const WriteFailed& failure) {
-    std::u16string message = u"Could not write the registry key " + KeyName(failure.key) + u": " +
+    std::u16string message = u"Could not write the registry key " + failure.key + u": " +
                              sys::StatusText(failure.status);
     if (failure.status == sys::statusAccessDenied) {
         message += u"\nVelqor needs the right to change HKEY_CLASSES_ROOT: run it as administrator.";
     }
     return message;
+}
+
+// The handler copy cannot go into the game's folder: why, and what to do.
+std::vector<std::u16string> HandlerFolderRefused(const std::u16string& folder, const sys::Error& error) {
+    std::vector<std::u16string> lines = {u"Velqor cannot copy itself into the folder " + folder + u": " +
+                                         error.Message()};
+    if (error.Number() == sys::errPermissionDenied) {
+        lines.push_back(u"To set it up there, run Velqor as administrator (right-click velqor.exe, then "
+                        u"\"Run as administrator\"): that also registers the links for every user of this computer.");
+    }
+    return lines;
 }
 
 PatchResult Refused(std::vector<std::u16string> lines) {
@@ -129,6 +164,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
 
     bool unrealLeft = false;
     bool unrealRepointed = false;
+    std::vector<std::u16string> forThisUser;  // the schemes written to the user's own classes
     bool written = false;
     try {
         if (!FileExists(ut2003Game)) {
@@ -139,6 +175,17 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         const bool ut2k3Kept = KeyThere(u"ut2k3") && Ut2k3Works(ut2003Folder);
         unrealLeft = unrealThere && !utThere;
 
+        // A folder that this user may not write (a game under Program Files)
+        // is found before anything is changed, not after the registrations.
+        const bool copyNeeded = FileExists(handlerFile) == booleanFalse;
+        if (copyNeeded) {
+            try {
+                sys::CheckCanCopyTo(handlerFile);
+            } catch (const sys::Error& error) {
+                return Refused(HandlerFolderRefused(ut2003Folder + u"\\system", error));
+            }
+        }
+
         unrealRepointed = utThere && unrealThere;
         std::vector<RegistryWrite> writes;
         if (unrealRepointed) writes = UnrealRegistration(utFolder);
@@ -148,30 +195,27 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         }
         if (!writes.empty()) {
             try {
-                SaveUndo(undoFile, writes);
-            } catch (const sys::Error& error) {
-                return Refused({u"Could not save what the patch replaces: " + error.Message()});
-            } catch (const UndoUnreadable& unreadable) {
-                return Refused({u"The file " + undoFile + u" is not a registry file that Velqor can add to (" +
-                                unreadable.why + u"). It may hold what the first patch replaced: move it "
-                                u"elsewhere, then patch again."});
-            } catch (const UndoLookupFailed& failure) {
-                return Refused({u"Could not read the registry key " + failure.key + u": " +
-                                sys::StatusText(failure.status)});
+                SaveUndo(undoFile, classesRoot, writes);
+            } catch (const UndoFailed& failed) {
+                return Refused(failed.lines);
             }
         }
         written = !writes.empty();
-        Write(writes);
+        if (unrealRepointed && Write(UnrealRegistration(utFolder), undoFile)) forThisUser.push_back(u"unreal://");
+        if (!ut2k3Kept && Write(Ut2k3Registration(ut2003Folder), undoFile)) forThisUser.push_back(u"ut2k3://");
         // What an interrupted copy left goes first, whether or not a copy follows.
         sys::RemoveUnfinishedCopies(handlerFile);
         // The running program itself becomes the handler, whatever its file is
         // called, under the name that the ut2k3 command gives.
-        if (!FileExists(handlerFile)) sys::FileCopy(sys::ProgramPath(), handlerFile);
+        if (copyNeeded) sys::FileCopy(sys::ProgramPath(), handlerFile);
     } catch (const LookupFailed& failure) {
-        return Refused({u"Could not read the registry key " + KeyName(failure.key) + u": " +
+        return Refused({u"Could not read the registry key " + classesRoot.Name(failure.key) + u": " +
                         sys::StatusText(failure.status)});
     } catch (const WriteFailed& failure) {
         return Shown(WriteFailedMessage(failure));
+    } catch (const UndoFailed& failed) {
+        // Only the per-user writes meet it here, after the machine's refused them.
+        return PatchResult{failed.lines, true};
     } catch (const sys::Error& error) {
         return Shown(error.Message());
     }
@@ -180,6 +224,13 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     if (unrealLeft) {
         done.message = {u"ut2k3:// is set up, but unreal:// was left unchanged:",
                         u"Unreal Tournament was not found: there is no file " + utGame + u"."};
+    }
+    if (!forThisUser.empty()) {
+        const bool one = forThisUser.size() == 1;
+        done.message.push_back(u"\n" + forThisUser.front() + (one ? u"" : u" and " + forThisUser.back()) +
+                               (one ? u" was" : u" were") + u" registered for this Windows user only.");
+        done.message.push_back(u"Running Velqor as administrator registers " + std::u16string(one ? u"it" : u"them") +
+                               u" for every user of this computer.");
     }
     if (written) done.undo = {u"What the patch replaced is saved in " + undoFile + u".", sys::UndoHint(undoFile)};
     // What the Linux desktop, where there is one, says of the schemes (each

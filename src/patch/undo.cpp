@@ -65,19 +65,18 @@ void CheckLookup(const std::u16string& key) {
 
 std::u16string UndoFile(const std::u16string& ut2003Folder) { return ut2003Folder + u"\\system\\velqor-undo.reg"; }
 
-std::vector<regfile::Key> SavedState(sys::HKey root, const std::u16string& rootName,
-                                     const std::vector<RegistryWrite>& writes) {
+std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::vector<RegistryWrite>& writes) {
     std::vector<regfile::Key> saved;
     for (const RegistryWrite& write : writes) {
-        // The highest key of the path that is not there: deleting it on
-        // import removes everything the writes create below it.
+        // The highest key of the registration's path that is not there:
+        // deleting it on import removes everything the writes create below it.
         std::u16string missing;
         for (std::size_t end = write.key.find(u'\\');; end = write.key.find(u'\\', end + 1)) {
             const std::u16string key = write.key.substr(0, end);
-            const bool there = basRegistry::KeyExists(root, key) != booleanFalse;
-            CheckLookup(rootName + u"\\" + key);
+            const bool there = basRegistry::KeyExists(target.root, target.Path(key)) != booleanFalse;
+            CheckLookup(target.Name(key));
             if (!there) {
-                missing = rootName + u"\\" + key;
+                missing = target.Name(key);
                 break;
             }
             if (end == std::u16string::npos) break;
@@ -86,7 +85,7 @@ std::vector<regfile::Key> SavedState(sys::HKey root, const std::u16string& rootN
             if (!RemovedWith(saved, missing)) saved.push_back({missing, true, {}});
             continue;
         }
-        const std::u16string path = rootName + u"\\" + write.key;
+        const std::u16string path = target.Name(write.key);
         regfile::Key* key = Find(saved, path);
         if (key == nullptr) {
             saved.push_back({path, false, {}});
@@ -95,7 +94,8 @@ std::vector<regfile::Key> SavedState(sys::HKey root, const std::u16string& rootN
         if (HasValue(*key, write.valueName)) continue;
         regfile::Value value;
         value.name = write.valueName;
-        const bool there = basRegistry::QueryRaw(root, write.key, write.valueName, value.type, value.data);
+        const bool there =
+            basRegistry::QueryRaw(target.root, target.Path(write.key), write.valueName, value.type, value.data);
         CheckLookup(path);
         value.remove = !there;
         key->values.push_back(std::move(value));

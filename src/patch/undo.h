@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "patch/registrations.h"
+#include "patch/registry_target.h"
 #include "platform.h"
 #include "registry/reg_file.h"
 
@@ -16,10 +17,10 @@ std::u16string UndoFile(const std::u16string& ut2003Folder);
 // The registry as the writes find it, as a registry file puts it back: a key
 // that is not there yet is deleted (the highest one missing), a value that is
 // not there is removed, one that is comes back with its type and bytes.
-// `rootName` is the root as the registry editor names it. Throws
-// UndoLookupFailed when a key or value cannot be read.
-std::vector<regfile::Key> SavedState(sys::HKey root, const std::u16string& rootName,
-                                     const std::vector<RegistryWrite>& writes);
+// Keys are named as the registry editor names them; nothing above a
+// registration's own key is ever deleted. Throws UndoLookupFailed when a key
+// or value cannot be read.
+std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::vector<RegistryWrite>& writes);
 
 struct UndoLookupFailed {
     std::u16string key;  // with its root

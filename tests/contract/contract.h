@@ -18,7 +18,8 @@ bool UnderWine();
 
 // A fresh key name directly below HKEY_CLASSES_ROOT that no other test uses.
 std::string FreshKeyName();
-// Removes the key and everything below it.
+// Removes the key and everything below it, in the machine's and the user's
+// classes.
 void DeleteKey(const std::string& name);
 
 // The path of the built probe program (contract_probe), as a host file.

@@ -15,7 +15,12 @@ std::string FreshKeyName() {
     return "velqor-contract-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
 }
 
-void DeleteKey(const std::string& name) { RegDeleteTreeA(HKEY_CLASSES_ROOT, name.c_str()); }
+// In both parts of HKEY_CLASSES_ROOT's view.
+void DeleteKey(const std::string& name) {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, name.c_str());
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        RegDeleteTreeA(root, ("Software\\Classes\\" + name).c_str());
+}
 
 std::string ProbeBuilt() { return sys::ToAnsi(sys::ProgramFolder()) + "\\contract_probe.exe"; }
 

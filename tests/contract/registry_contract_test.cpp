@@ -8,6 +8,7 @@
 // Size Limits" (learn.microsoft.com/windows/win32/sysinfo/registry-element-size-limits).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -90,6 +91,37 @@ std::string Stored(const Scratch& s, std::uint32_t type, const std::string& buff
     const std::int32_t status = Set(s.key, "v", type, buffer, count);
     return Seen() << Status(status) << ", " << SizeOf(s.key, "v");
 }
+
+// A text value written into a key below a root, the key created first.
+void Put(HKey root, const std::string& path, const char* name, const char* text) {
+    HKey key = 0;
+    sys::RegCreateKeyA(root, path.c_str(), &key);
+    Set(key, name, sys::regSz, text, static_cast<std::uint32_t>(std::strlen(text) + 1));
+    sys::RegCloseKey(key);
+}
+
+// The text of a value read below a root, or "open N" / "query N".
+std::string Text(HKey root, const std::string& path, const char* name) {
+    HKey key = 0;
+    if (std::int32_t status = sys::RegOpenKeyA(root, path.c_str(), &key)) return "open " + Status(status);
+    char buffer[64] = {};
+    std::uint32_t size = sizeof buffer - 1;
+    const std::int32_t status =
+        sys::RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<unsigned char*>(buffer), &size);
+    sys::RegCloseKey(key);
+    return status ? "query " + Status(status) : std::string(buffer);
+}
+
+// A row's key in the machine's and in the user's classes.
+std::string Machine(const Scratch& s, const std::string& below = "") {
+    return "Software\\Classes\\" + (below.empty() ? s.name : s.Path(below));
+}
+const HKey localMachine = sys::hkeyLocalMachine;
+
+// Wine 8.0 keeps HKEY_CLASSES_ROOT as the machine's classes alone.
+constexpr const char* noMerge =
+    "Wine 8 does not merge HKEY_CURRENT_USER\\Software\\Classes into HKEY_CLASSES_ROOT (Merged View of "
+    "HKEY_CLASSES_ROOT: a key of the user's classes is read from there)";
 
 struct Row {
     const char* name;
@@ -245,6 +277,68 @@ const Row rows[] = {
          return Status(sys::RegQueryValueExA(s.key, "", &reserved, nullptr, nullptr, &size));
      },
      "87"},
+
+    // "HKEY_CLASSES_ROOT Key" and "Merged View of HKEY_CLASSES_ROOT": the
+    // view of HKEY_LOCAL_MACHINE\Software\Classes and the user's
+    // HKEY_CURRENT_USER\Software\Classes. New keys and the values of a key
+    // that only the machine holds go to the machine's classes.
+    {"ClassesRootShowsTheMachinesClasses",
+     [](Scratch& s) {
+         Put(localMachine, Machine(s, "m"), "v", "machine's");
+         return Text(hkeyClassesRoot, s.Path("m"), "v");
+     },
+     "machine's"},
+    {"NewKeysAndTheirValuesGoToTheMachinesClasses",
+     [](Scratch& s) {
+         Put(hkeyClassesRoot, s.Path("new"), "v", "written");
+         return Seen() << Text(localMachine, Machine(s, "new"), "v") << " / "
+                       << Text(currentUser, Machine(s, "new"), "v");
+     },
+     "written / open 2"},
+    // "If you write keys to a key under HKEY_CLASSES_ROOT, the system stores
+    // the information under HKEY_LOCAL_MACHINE\Software\Classes."
+    {"NewKeyBelowAUsersKeyGoesToTheMachinesClasses",
+     [](Scratch& s) {
+         Put(currentUser, Machine(s, "own"), "v", "user's");
+         Put(hkeyClassesRoot, s.Path("own\\new"), "v", "written");
+         return Seen() << Text(localMachine, Machine(s, "own\\new"), "v") << " / "
+                       << Text(currentUser, Machine(s, "own\\new"), "v");
+     },
+     "written / open 2"},
+    // "The user-specific settings have priority over the default settings."
+    {"AUsersKeyIsReadFromTheUsersClasses",
+     [](Scratch& s) {
+         Put(localMachine, Machine(s, "k"), "v", "machine's");
+         Put(currentUser, Machine(s, "k"), "v", "user's");
+         return Text(hkeyClassesRoot, s.Path("k"), "v");
+     },
+     "user's", noMerge},
+    {"AKeyOnlyTheUserHasIsThere",
+     [](Scratch& s) {
+         Put(currentUser, Machine(s, "u"), "v", "user's");
+         return Text(hkeyClassesRoot, s.Path("u"), "v");
+     },
+     "user's", noMerge},
+    // "The merged view does not include the HKEY_LOCAL_MACHINE contents of
+    // duplicate subkeys."
+    {"AUsersKeyHidesTheMachinesValues",
+     [](Scratch& s) {
+         Put(localMachine, Machine(s, "k"), "machine only", "machine's");
+         Put(currentUser, Machine(s, "k"), "other", "user's");
+         return Text(hkeyClassesRoot, s.Path("k"), "machine only");
+     },
+     "query 2", noMerge},
+    // "If you write values to a key under HKEY_CLASSES_ROOT, and the key
+    // already exists under HKEY_CURRENT_USER\Software\Classes, the system
+    // will store the information there".
+    {"ValuesOfAUsersKeyGoToTheUsersClasses",
+     [](Scratch& s) {
+         Put(localMachine, Machine(s, "k"), "v", "machine's");
+         Put(currentUser, Machine(s, "k"), "x", "user's");
+         Put(hkeyClassesRoot, s.Path("k"), "v", "written");
+         return Seen() << Text(currentUser, Machine(s, "k"), "v") << " / " << Text(localMachine, Machine(s, "k"), "v");
+     },
+     "written / machine's", noMerge},
 
     // Registry Element Size Limits: key names 255 characters, value names 16,383.
     {"KeyNameOf255Characters", [](Scratch& s) { return Create(s.key, std::string(255, 'k').c_str()); },

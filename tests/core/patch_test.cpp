@@ -35,6 +35,12 @@ protected:
         for (const auto& call : registry().CallsOf("set")) writes.push_back(call.key + "|" + call.value + "|" + call.data);
         return writes;
     }
+    std::vector<std::string> SuccessfulWrites() const {
+        std::vector<std::string> writes;
+        for (const auto& call : registry().CallsOf("set"))
+            if (call.status == 0) writes.push_back(call.key + "|" + call.value + "|" + call.data);
+        return writes;
+    }
 
     // The patch, with the message that the window would show.
     void Run(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
@@ -94,6 +100,79 @@ TEST_F(Patch, TwelveWritesCopyMessageAndRefresh) {
     EXPECT_TRUE(result.refresh);
     EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
     EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe");
+}
+
+std::vector<std::string> InUserClasses(std::vector<std::string> writes) {
+    for (std::string& write : writes) write = "HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\" + write;
+    return writes;
+}
+
+// Where the machine's classes refuse a registration with status 5 (a standard
+// user, or a key that an installer locked), that registration alone goes
+// whole, in order, to the user's own classes, and the closing message says
+// so; HKEY_CLASSES_ROOT then shows it to this user, and the machine's keys
+// stay as they were. An administrator's patch writes nothing there.
+TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
+    const std::string oldCommand = Sz(u"c:\\old\\System\\UT2003.exe \"%1\"");
+    struct Case {
+        const char* why;
+        bool standardUser;
+        const char* deniedKey;  // for an administrator: a machine's key that refuses writes
+        bool unrealKey, ut2k3Works;
+        bool unrealForUser, ut2k3ForUser;
+    } cases[] = {
+        {"administrator", false, nullptr, true, false, false, false},
+        {"standard user", true, nullptr, true, false, true, true},
+        {"standard user, no unreal key", true, nullptr, false, false, false, true},
+        {"standard user, ut2k3 working for every user", true, nullptr, true, true, true, false},
+        {"administrator, an unreal key he may not change", false, "unreal", true, false, true, false},
+        {"administrator, no ut2k3 key may be made", false, "ut2k3", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        if (!c.unrealKey) registry().Reset();
+        if (c.ut2k3Works) {
+            testfiles::WriteFile(handler(), "an older copy");
+            for (const RegistryWrite& w : Ut2k3Registration(ut2003))
+                registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
+        }
+        registry().standardUser = c.standardUser;
+        if (c.deniedKey) {
+            (c.unrealKey && std::string(c.deniedKey) == "unreal" ? registry().failSet : registry().failCreate)
+                [fake::Upper(c.deniedKey)] = sys::statusAccessDenied;
+        }
+        registry().calls.clear();
+
+        Run(ut, ut2003);
+
+        std::vector<std::string> expected;
+        if (c.unrealKey) expected = c.unrealForUser ? InUserClasses(UnrealWrites(ut)) : UnrealWrites(ut);
+        if (!c.ut2k3Works) expected = Concat(expected, c.ut2k3ForUser ? InUserClasses(Ut2k3Writes(ut2003)) : Ut2k3Writes(ut2003));
+        EXPECT_EQ(SuccessfulWrites(), expected);
+        std::vector<std::u16string> said = {u"Well Done!"};
+        if (c.unrealForUser && c.ut2k3ForUser) {
+            said.push_back(u"\nunreal:// and ut2k3:// were registered for this Windows user only.");
+            said.push_back(u"Running Velqor as administrator registers them for every user of this computer.");
+        } else if (c.unrealForUser || c.ut2k3ForUser) {
+            said.push_back(std::u16string(u"\n") + (c.unrealForUser ? u"unreal://" : u"ut2k3://") +
+                           u" was registered for this Windows user only.");
+            said.push_back(u"Running Velqor as administrator registers it for every user of this computer.");
+        }
+        EXPECT_EQ(result.message, said);
+        EXPECT_EQ(testfiles::ReadFile(handler()),
+                  c.ut2k3Works ? std::string("an older copy") : testfiles::ReadFile(sys::ProgramPath()));
+
+        // This user sees the new registrations; the machine's stay as they were.
+        if (c.unrealKey) EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
+        EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe");
+        if (c.unrealForUser) EXPECT_EQ(registry().Get("unreal\\Shell\\open\\command", "")->data, oldCommand);
+        if (c.ut2k3ForUser) EXPECT_FALSE(registry().Has("ut2k3"));
+        if (!c.unrealForUser && !c.ut2k3ForUser) {
+            EXPECT_EQ(Writes(), expected) << "no write was tried and refused";
+            for (const auto& call : registry().calls) EXPECT_EQ(call.key.find("HKEY_CURRENT_USER"), std::string::npos);
+        }
+    }
 }
 
 // Which parts of the patch run, by what is found on disk and in the registry.
@@ -362,19 +441,39 @@ TEST_F(Patch, LeftoversOfAnInterruptedCopyAreRemoved) {
     }
 }
 
+// A write that fails for any reason but a denied machine key stops the patch
+// with the key and the reason; so does a denied write to the user's own key.
 TEST_F(Patch, FailedWriteIsReportedNotWellDone) {
-    registry().failSet[fake::Upper("ut2k3\\Shell\\open")] = sys::statusAccessDenied;
-    Run(ut, ut2003);
-    ASSERT_EQ(Messages().size(), 1u);
-    const std::u16string message = Messages()[0];
-    EXPECT_NE(message.find(u"HKEY_CLASSES_ROOT\\ut2k3\\Shell\\open:"), std::u16string::npos);
-    EXPECT_NE(message.find(sys::StatusText(sys::statusAccessDenied)), std::u16string::npos);
-    EXPECT_NE(message.find(u"administrator"), std::u16string::npos);
-    // Nothing after the failed write: not the command, not the copy.
-    EXPECT_EQ(Writes().size(), 6u + 5u);
-    EXPECT_FALSE(testfiles::IsFile(handler()));
-    EXPECT_TRUE(result.refresh);
-    EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
+    const std::string userClasses = "HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\";
+    struct Case {
+        const char* why;
+        std::int32_t status;
+        bool userDenied;  // the user's own classes refuse it too
+        const char16_t* key;
+        std::size_t writesMade;  // the writes that succeeded before the failed one
+        bool administratorHint;
+    } cases[] = {
+        {"a busy store", sys::statusSharingViolation, false, u"HKEY_CLASSES_ROOT\\ut2k3\\Shell\\open", 6 + 4, false},
+        {"denied for the user too", sys::statusAccessDenied, true,
+         u"HKEY_CURRENT_USER\\Software\\Classes\\ut2k3\\Shell\\open", 6 + 4 + 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        registry().failSet[fake::Upper("ut2k3\\Shell\\open")] = c.status;
+        if (c.userDenied) registry().failSet[userClasses + fake::Upper("ut2k3\\Shell\\open")] = c.status;
+        Run(ut, ut2003);
+        ASSERT_EQ(Messages().size(), 1u);
+        const std::u16string message = Messages()[0];
+        EXPECT_EQ(message.rfind(u"Could not write the registry key " + std::u16string(c.key) + u": " +
+                                    sys::StatusText(c.status), 0), 0u) << sys::ToAnsi(message);
+        EXPECT_EQ(message.find(u"administrator") != std::u16string::npos, c.administratorHint) << sys::ToAnsi(message);
+        // Nothing after the failed write: not the command, not the copy.
+        EXPECT_EQ(SuccessfulWrites().size(), c.writesMade);
+        EXPECT_FALSE(testfiles::IsFile(handler()));
+        EXPECT_TRUE(result.refresh);
+        EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
+    }
 }
 
 // A copy that cannot be made is shown and the program goes on.

@@ -58,35 +58,66 @@ const std::string* KeyOf(HKey handle) {
     auto it = registry().handles.find(handle);
     return it == registry().handles.end() ? nullptr : &it->second;
 }
+
+constexpr char userRoot[] = "HKEY_CURRENT_USER\\";
+constexpr char userClasses[] = "HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\";
+
+// The path of a call's key as recorded, or false for a root the fake lacks.
+bool CallPath(HKey root, const std::string& subKey, std::string& path) {
+    if (root == hkeyClassesRoot) path = subKey;
+    else if (root == hkeyCurrentUser) path = userRoot + subKey;
+    else return false;
+    return true;
+}
+
+// The key a path of a call stands for: below HKEY_CLASSES_ROOT the user's
+// where it exists, else the machine's.
+std::string Resolved(HKey root, const std::string& path) {
+    const std::string upper = Upper(path);
+    if (root == hkeyClassesRoot && registry().Has(userClasses + upper)) return userClasses + upper;
+    return upper;
+}
+
+bool Machine(const std::string& key) { return key.rfind(userRoot, 0) != 0; }
+
+sys::HKey NewHandle(const std::string& key) {
+    const sys::HKey handle = registry().nextHandle++;
+    registry().handles[handle] = key;
+    return handle;
+}
 }  // namespace
 
 std::int32_t RegOpenKeyA(HKey root, const char* subKey, HKey* result) {
-    std::string path = subKey ? subKey : "";
+    std::string path;
     *result = 0;
     std::int32_t status = 2;
+    if (!CallPath(root, subKey ? subKey : "", path)) return Record({"open", subKey ? subKey : "", "", 0, "", 0, 6});
     auto fail = registry().failOpen.find(Upper(path));
     if (fail != registry().failOpen.end()) {
         status = fail->second;
-    } else if (root == hkeyClassesRoot && registry().Has(path)) {
-        *result = registry().nextHandle++;
-        registry().handles[*result] = Upper(path);
+    } else if (registry().Has(Resolved(root, path))) {
+        *result = NewHandle(Resolved(root, path));
         status = 0;
     }
     return Record({"open", path, "", 0, "", *result, status});
 }
 
 std::int32_t RegCreateKeyA(HKey root, const char* subKey, HKey* result) {
-    std::string path = subKey ? subKey : "";
+    std::string path;
+    if (!CallPath(root, subKey ? subKey : "", path)) return Record({"create", subKey ? subKey : "", "", 0, "", *result, 6});
     auto fail = registry().failCreate.find(Upper(path));
-    if (root != hkeyClassesRoot || fail != registry().failCreate.end()) {
-        return Record({"create", path, "", 0, "", *result, fail == registry().failCreate.end() ? 6 : fail->second});
+    if (fail != registry().failCreate.end()) return Record({"create", path, "", 0, "", *result, fail->second});
+    const std::string key = Resolved(root, path);
+    if (!registry().Has(key)) {
+        if (registry().standardUser && Machine(key)) {
+            *result = 0;
+            return Record({"create", path, "", 0, "", 0, 5});
+        }
+        for (std::size_t at = key.find('\\'); at != std::string::npos; at = key.find('\\', at + 1))
+            registry().keys[key.substr(0, at)];
+        registry().keys[key];
     }
-    std::string upper = Upper(path);
-    for (std::size_t at = upper.find('\\'); at != std::string::npos; at = upper.find('\\', at + 1))
-        registry().keys[upper.substr(0, at)];
-    registry().keys[upper];
-    *result = registry().nextHandle++;
-    registry().handles[*result] = upper;
+    *result = NewHandle(key);
     return Record({"create", path, "", 0, "", *result, 0});
 }
 
@@ -151,6 +182,7 @@ std::int32_t RegSetValueExA(HKey key, const char* valueName, std::uint32_t, std:
     if (!path) return Record({"set", "", name, type, bytes, key, 6});
     auto fail = registry().failSet.find(*path);
     if (fail != registry().failSet.end()) return Record({"set", *path, name, type, bytes, key, fail->second});
+    if (registry().standardUser && Machine(*path)) return Record({"set", *path, name, type, bytes, key, 5});
     registry().keys[*path][Upper(name)] = {type, bytes};
     return Record({"set", *path, name, type, bytes, key, 0});
 }

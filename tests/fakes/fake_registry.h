@@ -1,5 +1,11 @@
 // A recording fake of the registry functions: an in-memory registry that
 // logs every call, with failures on demand.
+//
+// Keys are paths in upper case: below HKEY_CLASSES_ROOT as they are named
+// there for the machine's classes ("UNREAL\SHELL"), with their root in front
+// for the user's ("HKEY_CURRENT_USER\SOFTWARE\CLASSES\UNREAL"). As on
+// Windows, HKEY_CLASSES_ROOT shows a key of the user's classes ahead of the
+// machine's and writes to it there; a new key goes to the machine's.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +19,8 @@ namespace fake {
 
 struct RegistryCall {
     std::string function;  // "open", "create", "query" (and "queryw", the wide one), "set", "close"
-    std::string key;       // the key path of the call or of the handle
+    std::string key;       // the key path of the call (with its root in front but for
+                           // HKEY_CLASSES_ROOT) or of the handle
     std::string value;     // the value name (query, set)
     std::uint32_t type;    // set: the type written
     std::string data;      // set: the bytes written; query: the bytes returned
@@ -35,6 +42,9 @@ public:
     // failOpen whether the key is there or not, for failQuery for every value
     // of the key.
     std::map<std::string, std::int32_t> failCreate, failSet, failOpen, failQuery;
+    // A standard Windows user: every create of a machine's key and every
+    // write to one gives 5; the machine's keys can still be read.
+    bool standardUser = false;
 
     void Reset();
     void Put(const std::string& key, const std::string& value, std::uint32_t type, const std::string& data);

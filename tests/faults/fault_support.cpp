@@ -111,8 +111,10 @@ int StoreFile::BrokenLinks() {
     return orphans.rfind("error", 0) == 0 ? -1 : std::atoi(orphans.c_str());
 }
 
-std::optional<long long> StoreFile::KeyId(const std::string& path) {
-    long long id = 1;  // HKEY_CLASSES_ROOT
+std::optional<long long> StoreFile::KeyId(const std::string& key) {
+    // What the patch writes under HKEY_CLASSES_ROOT lands in the machine's classes.
+    long long id = 3;  // HKEY_LOCAL_MACHINE
+    const std::string path = "Software\\Classes\\" + key;
     std::size_t from = 0;
     while (from < path.size()) {
         std::size_t end = path.find('\\', from);

@@ -59,14 +59,15 @@ public:
     std::string Integrity();
     // Keys whose parent is missing, and values whose key is missing.
     int BrokenLinks();
-    // Whether a key of HKEY_CLASSES_ROOT exists, and a text value's text
-    // (without its NUL), by ASCII path and name in any letter case.
+    // Whether a key of the machine's classes (as HKEY_CLASSES_ROOT shows it
+    // to an administrator) exists, and a text value's text (without its
+    // NUL), by ASCII path and name in any letter case.
     bool HasKey(const std::string& path);
     std::optional<std::string> Text(const std::string& path, const std::string& name);
 
 private:
     sqlite3* db_ = nullptr;
-    std::optional<long long> KeyId(const std::string& path);
+    std::optional<long long> KeyId(const std::string& key);
 };
 
 }  // namespace faults

@@ -277,11 +277,14 @@ TEST_F(Installs, StoreDiskAndFolderThatTakeNoWrite) {
          R"(S="$R/drive_c/ut2003/system"; mount -t tmpfs -o size=64k velqor-full "$S" || exit 90
             echo ut2003 > "$S/UT2003.exe"; head -c 1M /dev/zero > "$S/filler" 2>/dev/null; )" + patch + keep,
          "Could not save what the patch replaces: Disk full: c:\\ut2003\\system\\velqor-undo.reg", false, false},
+        // Found before the first write, as a folder under Program Files that
+        // a standard Windows user may not write.
         {"a read-only system folder",
          R"(S="$R/drive_c/ut2003/system"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 90; )" +
              patch + keep,
-         "Could not save what the patch replaces: Permission denied: c:\\ut2003\\system\\velqor-undo.reg", false,
-         false},
+         "Velqor cannot copy itself into the folder c:\\ut2003\\system: Access is denied.\nTo set it up there, run "
+         "Velqor as administrator",
+         false, false},
     };
     const std::vector<Write> writes = PatchWrites("c:\\ut", "c:\\ut2003");
     for (const Case& c : cases) {

@@ -59,6 +59,21 @@ TEST(VelqorOpen, OpensTheLinkOrSaysWhyNot) {
         {"REG_SZ: references stay", [](const TempRoot& r) {
              Tool(r, {"set", "ut2k3\\" + command, "", "\"%VELQOR_GAMES%\\UT 2003\\System\\UT2003.exe\" \"%1\""}); },
          "velqor-open: File not found: %VELQOR_GAMES%\\UT 2003\\System\\UT2003.exe\nexit 1\n", ""},
+        // The shell reads HKEY_CLASSES_ROOT: the user's classes ahead of the machine's.
+        {"a command in the user's classes alone", [](const TempRoot& r) {
+             Tool(r, {"set", "HKCU\\Software\\Classes\\ut2k3\\" + command, "",
+                      "\"c:\\Games\\UT 2003\\System\\UT2003.exe\" \"%1\""}); },
+         "exit 0\n", "\"ut2k3://127.0.0.1:7777/\""},
+        {"the user's command over the machine's", [](const TempRoot& r) {
+             Tool(r, {"set", "HKLM\\Software\\Classes\\ut2k3\\" + command, "", "\"c:\\Games\\UT2003.exe\" \"%1\""});
+             Tool(r, {"set", "HKCU\\Software\\Classes\\ut2k3\\" + command, "",
+                      "\"c:\\Games\\UT 2003\\System\\UT2003.exe\" \"%1\""}); },
+         "exit 0\n", "\"ut2k3://127.0.0.1:7777/\""},
+        {"a user's key without a command hides the machine's", [](const TempRoot& r) {
+             Tool(r, {"set", "HKLM\\Software\\Classes\\ut2k3\\" + command, "",
+                      "\"c:\\Games\\UT 2003\\System\\UT2003.exe\" \"%1\""});
+             Tool(r, {"set", "HKCU\\Software\\Classes\\ut2k3\\" + command, "x", "y"}); },
+         "velqor-open: no program is registered for links of the scheme \"ut2k3\"\nexit 1\n", ""},
         {"no registration", [](const TempRoot& r) { Tool(r, {"set", "unreal", "", "URL:Unreal"}); },
          "velqor-open: no program is registered for links of the scheme \"ut2k3\"\nexit 1\n", ""},
         {"a command key without a command", [](const TempRoot& r) { Tool(r, {"set", "ut2k3\\" + command, "x", "y"}); },

@@ -105,7 +105,10 @@ struct Chains {
 };
 
 Chains ReadChains(StoreFile& store) {
-    const std::string chains = "(SELECT id FROM keys WHERE parent = 1 AND folded = 'CHAINS')";
+    // HKEY_CLASSES_ROOT\Chains, in the machine's classes.
+    const std::string chains =
+        "(SELECT c.id FROM keys s JOIN keys l ON l.parent = s.id AND l.folded = 'CLASSES' "
+        "JOIN keys c ON c.parent = l.id AND c.folded = 'CHAINS' WHERE s.parent = 3 AND s.folded = 'SOFTWARE')";
     const std::string c = "FROM keys r JOIN keys a ON a.parent = r.id AND a.folded = 'A' "
                           "JOIN keys b ON b.parent = a.id AND b.folded = 'B' "
                           "JOIN keys c ON c.parent = b.id AND c.folded = 'C' WHERE r.parent = " + chains;

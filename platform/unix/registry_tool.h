@@ -1,0 +1,28 @@
+// What velqor-reg's import and export need of the stand-in's registry beyond
+// the five functions: removals with the registry editor's meaning, and the
+// listing of a key. HKEY_CLASSES_ROOT is the merged view here too, and a
+// standard user's changes to the machine's keys give status 5.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform.h"
+#include "registry_db.h"
+
+namespace unixsys {
+
+// Removes the key with everything below it; in the view, the part that holds
+// it (the user's classes where they do). 2 when it is not there.
+std::int32_t DeleteKeyTree(sys::HKey root, const char* subKey);
+
+// Removes a value of an open key. 2 when it is not there.
+std::int32_t DeleteValue(sys::HKey key, const char* valueName);
+
+// The key's values, and the stored names of its subkeys (in the view, those
+// of both parts), each in the order of their names.
+std::int32_t ListKey(sys::HKey root, const char* subKey, std::vector<std::string>& subkeys,
+                     std::vector<std::pair<std::string, RegData>>& values);
+
+}  // namespace unixsys
