@@ -207,6 +207,23 @@ TEST(FileCopy, FailuresAreErrors) {
     EXPECT_FALSE(testfiles::IsFile(folder + u"\\b.exe"));
 }
 
+// The check before a copy tries a file in the destination's folder and leaves
+// nothing behind; a folder that takes no file is named in the system's words.
+// (A folder this user may not write: tests/faults, on a read-only mount.)
+TEST(FileCopy, CheckCanCopyToLeavesNothingBehind) {
+    std::u16string folder = testfiles::FreshFolder();
+    sys::CheckCanCopyTo(folder + u"\\velqor.exe");
+    EXPECT_EQ(CopyTemporaries(folder), std::vector<std::string>{});
+    EXPECT_FALSE(testfiles::IsFile(folder + u"\\velqor.exe"));
+    try {
+        sys::CheckCanCopyTo(folder + u"\\no such folder\\velqor.exe");
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const sys::Error& error) {
+        EXPECT_EQ(error.Number(), sys::errPathNotFound);
+        EXPECT_EQ(error.Message(), sys::StatusText(sys::statusPathNotFound));
+    }
+}
+
 // A link planted under the name a copy used to take (the destination, a mark
 // and the process id) is never written through: the temporary name is random
 // and created anew.

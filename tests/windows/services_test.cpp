@@ -130,6 +130,29 @@ TEST_F(Copy, FailureNamesBothPathsAndTheReason) {
     EXPECT_FALSE(testfiles::IsFile(folder + u"\\ut2003\\system\\velqor.exe"));
 }
 
+// The check before a copy tries a file in the destination's folder and leaves
+// nothing behind; a folder that takes no file is named in the system's words.
+TEST_F(Copy, CheckCanCopyToLeavesNothingBehind) {
+    const std::u16string destination = folder + u"\\ut2003\\system\\velqor.exe";
+    sys::CheckCanCopyTo(destination);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((sys::ToAnsi(folder) + "\\ut2003\\system\\*").c_str(), &found);
+    int entries = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do entries += std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(entries, 0);
+    try {
+        sys::CheckCanCopyTo(folder + u"\\no such folder\\velqor.exe");
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const sys::Error& error) {
+        EXPECT_EQ(error.Number(), sys::errPathNotFound);
+        EXPECT_EQ(error.Message(), sys::StatusText(ERROR_PATH_NOT_FOUND));
+    }
+}
+
 // A copy in progress holds its temporary file open for nobody else; one that
 // was killed holds nothing, and the next clean-up removes what it left.
 TEST_F(Copy, RemoveUnfinishedCopiesLeavesCopiesInProgress) {
