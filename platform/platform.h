@@ -101,13 +101,26 @@ std::u16string UndoHint(const std::u16string& file);
 // a temporary name there, which is removed again at once.
 void CheckCanCopyTo(const std::u16string& destination);
 
+// What would stop FileCopy from source to destination, found before anything
+// is written: the message FileCopy would fail with (a source that cannot be
+// read, a folder under the destination's name, on Windows a path too long for
+// the copy's temporary name beside it), or the empty text.
+std::u16string CopyProblem(const std::u16string& source, const std::u16string& destination);
+
+// True when the file at the path is a whole program of this system that can be
+// started: not a folder, a truncated file, a few bytes or a text.
+bool IsWholeProgram(const std::u16string& path);
+
 // Registers the URL scheme with the Linux desktop where the program runs on
 // one (under Wine, and on the stand-in): a desktop entry for links of the
 // scheme, made the default for x-scheme-handler/<scheme>, whose command hands
-// the link on the way this system's own registration gives. On Windows itself
-// it does nothing. Returns the empty text, or a line for the user: what failed
-// (nothing of the registry is undone), or which default was replaced. Never throws.
-std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme);
+// the link, exactly as clicked, to the program that the scheme's registered
+// command starts (`program`, whose command passes the link as "%1"): under
+// Wine that program itself, on the stand-in velqor-open, which reads the
+// registration. On Windows itself it does nothing. Returns the empty text, or
+// a line for the user: what failed or was left alone (nothing of the registry
+// is undone), or which default was replaced. Never throws.
+std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std::u16string& program);
 
 // Removes what copies to the destination that were ended before they finished
 // left beside it; copies still in progress, in any process, are left alone.

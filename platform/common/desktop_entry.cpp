@@ -34,6 +34,24 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A path for a note: a control character as \xNN, so that the message shows
+// where it is.
+std::string Shown(std::string_view path) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string shown;
+    for (char c : path) {
+        if (IsControl(c)) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            shown += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::vector<std::string> SplitIds(std::string_view value) {
     std::vector<std::string> ids;
     for (std::size_t from = 0; from <= value.size();) {
@@ -62,6 +80,47 @@ std::string ExecArgument(std::string_view argument) {
     }
     if (!argument.empty() && argument.find_first_of(reserved) == std::string_view::npos) return out;
     return '"' + out + '"';
+}
+
+std::string ExecPathProblem(std::string_view path) {
+    if (!IsUtf8(path)) return "is not UTF-8 text";
+    for (char c : path) {
+        if (IsControl(c)) return "holds a control character, which a desktop entry's Exec cannot carry";
+    }
+    if (path.find('%') != std::string_view::npos) {
+        return "holds a percent sign, which not every reader of a desktop entry's Exec passes on as it is";
+    }
+    return {};
+}
+
+std::string ShellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string WineLauncherText(std::string_view scheme, std::string_view prefix, std::string_view loader,
+                             std::string_view program) {
+    const std::string name(scheme);
+    return "#!/bin/sh\n"
+           "# Written by Velqor: hands " + name + ":// links clicked on the Linux desktop to the\n"
+           "# program that the patch registered for them in this Wine prefix, started\n"
+           "# directly by the Wine loader, so that no shell of Wine's expands anything in\n"
+           "# the link. Written anew by every patch.\n"
+           "[ $# -eq 1 ] || { echo \"usage: $0 LINK\" >&2; exit 2; }\n"
+           "# The loader writes the link into the program's command line as it is, or in\n"
+           "# double quotes when it holds a blank or a tab; a link that it would change\n"
+           "# is not opened.\n"
+           "case $1 in\n"
+           "*'\"'* | *[' \t']*'\\') echo \"velqor: not opened: the Wine loader would change this link\" >&2; exit 1 ;;\n"
+           "esac\n"
+           "WINEPREFIX=" + ShellQuoted(prefix) + "\n"
+           "WINELOADER=" + ShellQuoted(loader) + "\n"
+           "export WINEPREFIX WINELOADER\n"
+           "exec \"$WINELOADER\" " + ShellQuoted(program) + " \"$1\"\n";
 }
 
 std::string ExecValue(const std::vector<std::string>& command) {
@@ -101,6 +160,12 @@ std::string EntryText(std::string_view scheme, const std::vector<std::string>& c
 MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme) {
     const std::string key = "x-scheme-handler/" + Lower(scheme);
     const std::string ours = EntryName(scheme);
+
+    // Lines that are added end as the file's first line does.
+    const std::size_t firstEnd = mimeapps.find('\n');
+    const std::string newline = firstEnd != std::string_view::npos && firstEnd > 0 && mimeapps[firstEnd - 1] == '\r'
+                                    ? "\r\n"
+                                    : "\n";
 
     // The lines with their line ends, so that what is not touched is copied
     // byte for byte.
@@ -144,12 +209,12 @@ MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme) {
             lines[i] = line + lines[i].substr(end);
         }
     } else if (header < lines.size()) {
-        if (lines[header].back() != '\n') lines[header] += '\n';
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header) + 1, line + "\n");
+        if (lines[header].back() != '\n') lines[header] += newline;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header) + 1, line + newline);
     } else {
-        if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
-        if (!lines.empty()) lines.emplace_back("\n");
-        lines.push_back(std::string(defaultsGroup) + "\n" + line + "\n");
+        if (!lines.empty() && lines.back().back() != '\n') lines.back() += newline;
+        if (!lines.empty()) lines.emplace_back(newline);
+        lines.push_back(std::string(defaultsGroup) + newline + line + newline);
     }
     for (const std::string& l : lines) result.text += l;
     return result;
@@ -176,22 +241,37 @@ Places PlacesFor(std::string_view home, std::string_view dataHome, std::string_v
     return places;
 }
 
-std::string Register(Files& files, const Places& places, std::string_view scheme,
-                     const std::vector<std::string>& command) {
+std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler) {
     if (places.applications.empty()) return FailureText(scheme, "no home folder is set (HOME).");
-    for (const std::string& argument : command) {
-        if (!IsUtf8(argument)) return FailureText(scheme, "the path " + argument + " is not UTF-8 text.");
+    if (handler.command.empty() || handler.command[0].empty() || handler.command[0][0] != '/') {
+        return FailureText(scheme, "no program to run for the links.");
     }
-    const std::string entry = places.applications + "/" + EntryName(scheme);
-    std::string failure = files.Write(entry, EntryText(scheme, command));
-    if (!failure.empty()) return FailureText(scheme, "could not write " + entry + ": " + failure);
+    for (const std::string& path : handler.command) {
+        const std::string problem = ExecPathProblem(path);
+        if (!problem.empty()) return FailureText(scheme, "the path " + Shown(path) + " " + problem + ".");
+    }
 
-    // Nothing of mimeapps.list may be lost: a file that cannot be read is not written.
+    // Nothing of mimeapps.list may be lost: a file that cannot be read is not
+    // written, and one that is not a plain file of the user's is left alone.
     const FileText list = files.Read(places.mimeapps);
     if (!list.failure.empty()) return FailureText(scheme, "could not read " + places.mimeapps + ": " + list.failure);
+    if (list.exists && !list.regular) {
+        return FailureText(scheme, places.mimeapps + " is not a regular file, so it was left as it is.");
+    }
+    if (list.readOnly) return FailureText(scheme, places.mimeapps + " is read-only, so it was left as it is.");
+
+    std::string failure;
+    if (!handler.launcherPath.empty()) {
+        failure = files.Write(handler.launcherPath, handler.launcherText, Link::Replace);
+        if (!failure.empty()) return FailureText(scheme, "could not write " + handler.launcherPath + ": " + failure);
+    }
+    const std::string entry = places.applications + "/" + EntryName(scheme);
+    failure = files.Write(entry, EntryText(scheme, handler.command), Link::Replace);
+    if (!failure.empty()) return FailureText(scheme, "could not write " + entry + ": " + failure);
+
     const MimeApps changed = WithDefault(list.text, scheme);
     if (!list.exists || changed.text != list.text) {
-        failure = files.Write(places.mimeapps, changed.text);
+        failure = files.Write(places.mimeapps, changed.text, Link::Follow);
         if (!failure.empty()) return FailureText(scheme, "could not write " + places.mimeapps + ": " + failure);
     }
     files.RefreshDatabase(places.applications);

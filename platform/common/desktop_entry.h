@@ -17,6 +17,28 @@ namespace desktop {
 // escapes when it holds a reserved character; a percent sign doubled.
 std::string ExecArgument(std::string_view argument);
 
+// Why a path cannot go into a desktop entry's Exec, to follow "the path X ",
+// or the empty text. Every reader must get it back exactly, without a shell:
+// it must be UTF-8 text without control characters (the Exec value cannot
+// carry them) and without a percent sign (GIO looks for the program before it
+// undoes %%, and xdg-open's generic mode never does). Quoting, which the
+// generic mode cannot read, is needed only for unusual paths (blanks, quotes,
+// shell characters).
+std::string ExecPathProblem(std::string_view path);
+
+// A text as a POSIX shell reads it back whole: in single quotes.
+std::string ShellQuoted(std::string_view text);
+
+// The launcher that a Wine desktop entry runs with /bin/sh: it starts the
+// program (a Windows path) in the prefix directly with the Wine loader, the
+// link as its one argument, so that no shell of Wine's (start, ShellExecute)
+// comes between to expand %NAME% in the link. The Wine loader writes the link
+// into the program's command line unchanged, or in double quotes when it holds
+// a blank or a tab; a link that it would change (a double quote, or a
+// backslash at the end of a link with a blank) is not opened.
+std::string WineLauncherText(std::string_view scheme, std::string_view prefix, std::string_view loader,
+                             std::string_view program);
+
 // The value of the Exec key: the arguments, then %u for the link, with the
 // escapes of a desktop file's string values applied on top.
 std::string ExecValue(const std::vector<std::string>& command);
@@ -46,21 +68,34 @@ struct Places {
 };
 Places PlacesFor(std::string_view home, std::string_view dataHome, std::string_view configHome);
 
-// A file's text as read: missing, read, or a reason it could not be read.
+// A file's text as read: missing, read, or a reason it could not be read. A
+// link is followed. What is not a regular file (a folder, a FIFO, a device) is
+// not opened for reading, and a file without write permission is not written.
 struct FileText {
     bool exists = false;
+    bool regular = true;    // false: something other than a regular file is there
+    bool readOnly = false;  // a regular file that the user made read-only
     std::string text;
     std::string failure;
 };
+
+// Whether a write to a path that is a symbolic link replaces the link (the
+// desktop entries, Velqor's own files) or the file it names (mimeapps.list,
+// which a user may keep with other settings elsewhere).
+enum class Link { Replace, Follow };
 
 // What registering needs of the system.
 class Files {
 public:
     virtual ~Files() = default;
     virtual FileText Read(const std::string& path) = 0;
-    // Replaces the file whole, creating missing folders. Returns the reason it
-    // failed, or the empty text.
-    virtual std::string Write(const std::string& path, const std::string& text) = 0;
+    // Replaces the file whole, creating missing folders: the text goes into a
+    // new file beside it, under a random name created exclusively (a planted
+    // file or link under that name is never written through), which is then
+    // renamed over it. What an earlier write that was ended midway left beside
+    // the file, under exactly that name form, is removed first. Returns the
+    // reason it failed, or the empty text.
+    virtual std::string Write(const std::string& path, const std::string& text, Link link) = 0;
     // Refreshes the desktop database of the folder, where the tool for it exists.
     virtual void RefreshDatabase(const std::string& folder) = 0;
 };
@@ -68,9 +103,20 @@ public:
 // The line for the user when registering the scheme failed for the reason given.
 std::string FailureText(std::string_view scheme, const std::string& why);
 
-// Writes the entry, then makes it the default. Returns the empty text, or a
-// line for the user: what failed, or which default was replaced.
-std::string Register(Files& files, const Places& places, std::string_view scheme,
-                     const std::vector<std::string>& command);
+// What the entry's Exec starts for a link: the program and its arguments, the
+// link after them; and a launcher file that the command reads, written first
+// (under Wine), or none.
+struct Handler {
+    std::vector<std::string> command;
+    std::string launcherPath;
+    std::string launcherText;
+};
+
+// Looks at mimeapps.list, writes the launcher and the entry, then makes the
+// entry the default. A path that Exec cannot carry exactly, and a
+// mimeapps.list that is not a regular file or is read-only, write nothing.
+// Returns the empty text, or a line for the user: what failed or was left
+// alone, or which default was replaced.
+std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler);
 
 }  // namespace desktop

@@ -1,6 +1,8 @@
 // RegisterSchemeWithDesktop on the stand-in: links clicked on the Linux desktop
-// go to velqor-open in this system root, which runs what the registry store
-// holds for the scheme. The files are written whole and renamed into place.
+// go to velqor-open, started directly with this system root as an argument,
+// which runs what the registry store holds for the scheme. The files are
+// written as the handler copy is: whole, into a new file of a random name
+// (temporary_file.cpp), renamed into place.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -50,38 +52,58 @@ std::string OpenerPath() {
     return {};
 }
 
+constexpr char temporaryMark[] = ".velqor-write-";
+
 class HostFiles : public desktop::Files {
 public:
     desktop::FileText Read(const std::string& path) override {
         desktop::FileText file;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not blocking: a FIFO in the file's place must not hold the patch up.
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            if (errno != ENOENT) file.failure = std::strerror(errno);
+            struct stat link;
+            if (errno == ENOENT && lstat(path.c_str(), &link) == 0) {
+                file.exists = true, file.regular = false;  // a link to nothing
+            } else if (errno != ENOENT) {
+                file.failure = std::strerror(errno);
+            }
             return file;
         }
         file.exists = true;
-        char buffer[1 << 14];
-        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-            if (got < 0) {
-                file.failure = std::strerror(errno);
-                break;
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            file.failure = std::strerror(errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            file.regular = false;
+        } else {
+            // Write permission taken away by the owner, or not given to us.
+            file.readOnly = (st.st_mode & 0222) == 0 || (access(path.c_str(), W_OK) != 0 && errno != ENOENT);
+            char buffer[1 << 14];
+            for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+                if (got < 0) {
+                    file.failure = std::strerror(errno);
+                    break;
+                }
+                file.text.append(buffer, static_cast<std::size_t>(got));
             }
-            file.text.append(buffer, static_cast<std::size_t>(got));
         }
         close(fd);
         return file;
     }
 
-    std::string Write(const std::string& path, const std::string& text) override {
-        // A file that is a link (a mimeapps.list kept with the user's other
-        // settings elsewhere) is replaced where it lies; the link stays.
+    std::string Write(const std::string& path, const std::string& text, desktop::Link link) override {
+        // A mimeapps.list that is a link (kept with the user's other settings
+        // elsewhere) is replaced where it lies, and the link stays; any other
+        // link under the name is replaced itself.
         char resolved[PATH_MAX];
-        const std::string target = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+        const std::string target =
+            link == desktop::Link::Follow && realpath(path.c_str(), resolved) ? std::string(resolved) : path;
         MakeFolders(Folder(target));
+        unixsys::RemoveLeftoversBeside(target, temporaryMark);
         struct stat st;
-        const mode_t mode = stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644;
-        const std::string temporary = target + ".velqor-" + std::to_string(getpid());
-        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        const bool replaced = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        std::string temporary;
+        const int fd = unixsys::CreateTemporaryBeside(target, temporaryMark, temporary);
         if (fd < 0) return std::strerror(errno);
         int error = 0;
         for (std::size_t done = 0; done < text.size() && error == 0;) {
@@ -89,12 +111,14 @@ public:
             if (wrote < 0) error = errno;
             else done += static_cast<std::size_t>(wrote);
         }
+        // The mode of the file replaced, or the usual one of a new file.
+        if (error == 0 && fchmod(fd, replaced ? st.st_mode & 07777 : 0644) != 0) error = errno;
         if (error == 0 && fsync(fd) != 0) error = errno;
-        if (close(fd) != 0 && error == 0) error = errno;
+        // Renamed while still locked, so that no one takes it for a leftover.
         if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-        if (error == 0) return {};
-        unlink(temporary.c_str());
-        return std::strerror(error);
+        if (error != 0 && unixsys::IsTemporaryOf(fd, temporary)) unlink(temporary.c_str());
+        if (close(fd) != 0 && error == 0) error = errno;
+        return error == 0 ? std::string() : std::strerror(error);
     }
 
     void RefreshDatabase(const std::string& folder) override {
@@ -131,7 +155,7 @@ std::string Variable(const char* name) {
 
 namespace sys {
 
-std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme) {
+std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std::u16string&) {
     const std::string name = unixsys::Utf8(scheme);
     try {
         const std::string opener = OpenerPath();
@@ -140,13 +164,15 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme) {
         }
         char root[PATH_MAX];
         const std::string systemRoot = unixsys::SystemRoot();
-        const std::vector<std::string> command = {
-            "env", "VELQOR_SYSTEM_ROOT=" + std::string(realpath(systemRoot.c_str(), root) ? root : systemRoot.c_str()),
-            opener};
+        // velqor-open is started directly, its system root given as an
+        // argument: no env, which would take a path with "=" for a variable.
+        desktop::Handler handler;
+        handler.command = {opener, "--system-root",
+                           realpath(systemRoot.c_str(), root) ? std::string(root) : systemRoot};
         HostFiles files;
         const desktop::Places places =
             desktop::PlacesFor(Variable("HOME"), Variable("XDG_DATA_HOME"), Variable("XDG_CONFIG_HOME"));
-        return unixsys::Utf16(desktop::Register(files, places, name, command));
+        return unixsys::Utf16(desktop::Register(files, places, name, handler));
     } catch (const std::exception& error) {
         return unixsys::Utf16(desktop::FailureText(name, error.what()));
     }

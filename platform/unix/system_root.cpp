@@ -98,11 +98,10 @@ std::u16string FoldCase(std::u16string_view name) {
     return folded;
 }
 
-std::string HostPath(std::string_view windowsPath) {
-    // The system sees an ANSI path as a C string: it ends at the first NUL.
-    // Kept, a NUL would hide what follows it from the host's own calls too,
-    // and "c:\..<NUL>" would name the folder above the drive.
-    std::string path = AnsiToHost(windowsPath.substr(0, windowsPath.find('\0')));
+namespace {
+
+// The host path of a Windows path in UTF-8.
+std::string HostPathOf(const std::string& path) {
     std::string base;
     std::size_t from = 0;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
@@ -132,6 +131,19 @@ std::string HostPath(std::string_view windowsPath) {
         host = Join(host, MatchName(host, name));
     }
     return host;
+}
+
+}  // namespace
+
+// The system sees a path as a C string: it ends at the first NUL. Kept, a NUL
+// would hide what follows it from the host's own calls too, and "c:\..<NUL>"
+// would name the folder above the drive.
+std::string HostPath(std::string_view windowsPath) {
+    return HostPathOf(AnsiToHost(windowsPath.substr(0, windowsPath.find('\0'))));
+}
+
+std::string HostPath(std::u16string_view windowsPath) {
+    return HostPathOf(Utf8(windowsPath.substr(0, windowsPath.find(u'\0'))));
 }
 
 std::u16string WindowsPath(const std::string& hostPath) {

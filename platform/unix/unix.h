@@ -12,7 +12,8 @@
 //   matched without regard to case (system_root.cpp).
 // - Text: Windows-1252 as the ANSI code page, from a table (ansi.cpp).
 // - Processes: a command text started as Windows starts it (process.cpp),
-//   the copy of a file (file_copy.cpp), the command line
+//   the copy of a file (file_copy.cpp, temporary_file.cpp), whether a file is
+//   a whole program (whole_program.cpp), the command line
 //   (command_line.cpp), the running program (program.cpp), its exit status
 //   (common/exit_status.cpp).
 // - The Linux desktop: URL schemes registered as desktop entries (desktop.cpp).
@@ -74,6 +75,26 @@ std::u16string Utf16(std::string_view utf8);
 // UTF-8 host text of an ANSI text, and back.
 std::string AnsiToHost(std::string_view ansi);
 std::string HostToAnsi(std::string_view host);
+
+// The host path (UTF-8) of a Windows path given in UTF-16, as HostPath maps
+// one: for the wide functions, which take any character.
+std::string HostPath(std::u16string_view windowsPath);
+
+// Files written whole beside their destination (temporary_file.cpp): a new
+// file named PATH + MARK + 16 random lower-case hexadecimal digits, created
+// exclusively without following a link, mode 0600, and locked with flock
+// until the writer has renamed it into place. Returns its descriptor and puts
+// its name into `temporary`; -1 with errno set on failure.
+int CreateTemporaryBeside(const std::string& path, std::string_view mark, std::string& temporary);
+// Whether the descriptor's file still stands under the temporary name.
+bool IsTemporaryOf(int fd, const std::string& temporary);
+// Whether NAME is FILE-NAME + MARK + 16 lower-case hexadecimal digits: the
+// exact form of the temporary names, letter case included.
+bool IsTemporaryName(std::string_view name, std::string_view fileName, std::string_view mark);
+// Removes what writers ended midway left beside PATH under exactly that name
+// form: unlocked files, and links (never what they name). Writes in progress,
+// in any process, hold their lock and stay.
+void RemoveLeftoversBeside(const std::string& path, std::string_view mark);
 
 // The program's arguments, kept by main() for CommandLineText.
 void SetArguments(int argc, char** argv);

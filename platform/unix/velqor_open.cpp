@@ -1,6 +1,12 @@
-// velqor-open LINK: does what the shell does for a clicked link. It finds the
-// scheme's "shell\open\command" in the registry store, puts the link in the
-// place of %1 and starts that command.
+// velqor-open [--system-root FOLDER] LINK: does what the shell does for a
+// clicked link. It finds the scheme's "shell\open\command" in the registry
+// store, puts the link in the place of %1 and starts that command. Nothing in
+// the link is expanded or read as an option: it is always the last argument,
+// and a REG_EXPAND_SZ command has its references expanded before the link goes
+// in. With --system-root, the store and drives are those of FOLDER (an
+// absolute path), for the command and everything it starts; else
+// VELQOR_SYSTEM_ROOT's or the default one.
+#include <stdlib.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -90,16 +96,22 @@ Lookup ReadCommand(const std::string& keyPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        Fail("usage: velqor-open LINK");
+    const bool rootGiven = argc == 4 && std::string(argv[1]) == "--system-root";
+    if (argc != 2 && !rootGiven) {
+        Fail("usage: velqor-open [--system-root FOLDER] LINK");
         return 2;
     }
-    const std::string link = unixsys::HostToAnsi(argv[1]);
+    if (rootGiven) {
+        if (argv[2][0] != '/') return Fail("the system root is not an absolute path: " + std::string(argv[2]));
+        setenv("VELQOR_SYSTEM_ROOT", argv[2], 1);
+    }
+    const char* clicked = argv[argc - 1];
+    const std::string link = unixsys::HostToAnsi(clicked);
 
     std::size_t colon = link.find(':');
     bool valid = colon != std::string::npos && colon > 0;
     for (std::size_t i = 0; valid && i < colon; ++i) valid = IsSchemeChar(link[i], i == 0);
-    if (!valid) return Fail("not a link: " + std::string(argv[1]));
+    if (!valid) return Fail("not a link: " + std::string(clicked));
     const std::string scheme = link.substr(0, colon);
 
     Lookup lookup = ReadCommand(scheme + "\\shell\\open\\command");

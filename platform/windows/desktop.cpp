@@ -1,12 +1,20 @@
 // RegisterSchemeWithDesktop on Win32. Under Wine, links clicked on the Linux
-// desktop go to this prefix's own shell (the loader running `start`), which
-// runs what the Wine registry holds for the scheme. On Windows itself, and
+// desktop go to the program that the scheme's command starts, the loader
+// starting it directly in this prefix through a launcher in the prefix's
+// folder (velqor-<scheme>.sh, run with /bin/sh): no `start` or ShellExecute
+// comes between, which would expand %NAME% in the link with the environment,
+// and the game starts a whole Wine process sooner. On Windows itself, and
 // wherever Wine's exports are missing, it does nothing.
 //
 // Wine is told apart by the export wine_get_version of its ntdll. The prefix is
 // WINECONFIGDIR, the loader WINELOADER and the home folder WINEHOMEDIR, which
 // Wine puts into every process's environment; Wine's own kernel32 exports turn
 // Windows paths into Unix paths and back (Z: need not be the Unix root).
+//
+// The files are written as the handler copy is (temporary_file.cpp). Wine
+// shows a Unix link as the file it names: a mimeapps.list that is a link is
+// written where the link leads, found with GetFinalPathNameByHandleW, and the
+// link stays.
 #include "desktop_entry.h"
 #include "win.h"
 
@@ -93,6 +101,8 @@ private:
     HANDLE handle_;
 };
 
+constexpr char16_t temporaryMark[] = u".velqor-write-";
+
 // The desktop's files, reached through Wine's mapping of Unix paths.
 class WineFiles : public desktop::Files {
 public:
@@ -105,13 +115,31 @@ public:
             file.failure = "Wine has no Windows path for it";
             return file;
         }
+        // What is there, looked at before it is opened for reading: a FIFO
+        // opened for reading would hold the patch up.
+        {
+            Handle look(CreateFileW(winsys::Wide(dos), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (look.get() == INVALID_HANDLE_VALUE) {
+                DWORD error = GetLastError();
+                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) file.failure = LastError();
+                return file;
+            }
+            file.exists = true;
+            BY_HANDLE_FILE_INFORMATION info{};
+            if (GetFileType(look.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(look.get(), &info) ||
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                file.regular = false;
+                return file;
+            }
+            file.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        }
         Handle in(CreateFileW(winsys::Wide(dos), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         if (in.get() == INVALID_HANDLE_VALUE) {
-            DWORD error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) file.failure = LastError();
+            file.failure = LastError();
             return file;
         }
-        file.exists = true;
         char buffer[1 << 14];
         for (DWORD got = 0;;) {
             if (!ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) {
@@ -124,20 +152,25 @@ public:
         return file;
     }
 
-    std::string Write(const std::string& path, const std::string& text) override {
-        const std::u16string dos = wine_.DosPath(path);
-        if (dos.empty()) return "Wine has no Windows path for it";
-        const std::size_t slash = dos.find_last_of(u"\\/");
-        if (slash != std::u16string::npos) MakeFolders(dos.substr(0, slash));
-        const std::u16string temporary = dos + u".velqor-" + Utf16(std::to_string(GetCurrentProcessId()));
-        Handle out(CreateFileW(winsys::Wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string Write(const std::string& path, const std::string& text, desktop::Link link) override {
+        std::u16string target = wine_.DosPath(path);
+        if (target.empty()) return "Wine has no Windows path for it";
+        if (link == desktop::Link::Follow) target = WhereItLeads(target);
+        const std::size_t slash = target.find_last_of(u"\\/");
+        if (slash != std::u16string::npos) MakeFolders(target.substr(0, slash));
+        winsys::RemoveLeftoversBeside(target, temporaryMark);
+        std::u16string temporary;
+        Handle out(winsys::CreateTemporaryBeside(target, temporaryMark, temporary));
         if (out.get() == INVALID_HANDLE_VALUE) return LastError();
         DWORD wrote = 0;
         bool ok = WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) &&
                   wrote == text.size() && FlushFileBuffers(out.get());
         std::string failure = ok ? std::string() : LastError();
-        if (!out.Close() && ok) failure = LastError(), ok = false;
-        if (ok && !MoveFileExW(winsys::Wide(temporary), winsys::Wide(dos), MOVEFILE_REPLACE_EXISTING)) failure = LastError(), ok = false;
+        // Renamed while still held open, so that no one takes it for a leftover.
+        if (ok && !MoveFileExW(winsys::Wide(temporary), winsys::Wide(target), MOVEFILE_REPLACE_EXISTING)) {
+            failure = LastError(), ok = false;
+        }
+        out.Close();
         if (!ok) DeleteFileW(winsys::Wide(temporary));
         return failure;
     }
@@ -163,6 +196,23 @@ public:
 
 private:
     const Wine& wine_;
+
+    // The file that a path leads to: itself, or, for a Unix link, the file
+    // it names (Wine resolves links when it opens a file). A path where
+    // nothing is stays as it is.
+    static std::u16string WhereItLeads(const std::u16string& path) {
+        Handle look(CreateFileW(winsys::Wide(path), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (look.get() == INVALID_HANDLE_VALUE) return path;
+        WCHAR final[MAX_PATH * 4];
+        const DWORD length = GetFinalPathNameByHandleW(look.get(), final, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+        if (length == 0 || length >= MAX_PATH * 4) return path;
+        std::u16string resolved = winsys::FromWide(final);
+        // "\\?\C:\..." as "C:\...".
+        if (resolved.rfind(u"\\\\?\\", 0) == 0 && resolved.size() > 6 && resolved[5] == u':') resolved.erase(0, 4);
+        return resolved;
+    }
 
     // One argument as the command-line parser splits it back out: in quotes;
     // backslashes are literal except before a quote, where they are doubled
@@ -195,7 +245,7 @@ private:
 
 namespace sys {
 
-std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme) {
+std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std::u16string& program) {
     if (!Wine::Running()) return {};
     const std::string name = Utf8(scheme);
     auto fail = [&](const std::string& why) { return Utf16(desktop::FailureText(name, why)); };
@@ -206,14 +256,26 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme) {
         if (prefix.empty()) return fail("WINECONFIGDIR does not name the Wine prefix.");
         const std::string loader = Utf8(Variable(u"WINELOADER"));
         if (loader.empty() || loader[0] != '/') return fail("WINELOADER does not name the Wine loader.");
+        // The launcher carries them as text; a control character would not
+        // come back out of it as it went in.
+        for (const std::string& value : {prefix, loader, Utf8(program)}) {
+            for (char c : value) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    return fail("the path of the Wine prefix, of its loader or of the program holds a control character.");
+                }
+            }
+        }
+        if (program.empty()) return fail("no program is registered for the scheme.");
         // Wine takes HOME out of the Windows environment and keeps it in WINEHOMEDIR.
         const desktop::Places places = desktop::PlacesFor(wine.UnixPath(Variable(u"WINEHOMEDIR")),
                                                           Utf8(Variable(u"XDG_DATA_HOME")),
                                                           Utf8(Variable(u"XDG_CONFIG_HOME")));
-        const std::vector<std::string> command = {"env", "WINEPREFIX=" + prefix, "WINELOADER=" + loader, loader,
-                                                  "start"};
+        desktop::Handler handler;
+        handler.launcherPath = prefix + "/velqor-" + name + ".sh";
+        handler.launcherText = desktop::WineLauncherText(name, prefix, loader, Utf8(program));
+        handler.command = {"/bin/sh", handler.launcherPath};
         WineFiles files(wine);
-        return Utf16(desktop::Register(files, places, name, command));
+        return Utf16(desktop::Register(files, places, name, handler));
     } catch (const std::exception& error) {
         return fail(error.what());
     }

@@ -8,16 +8,23 @@
 #include "common/report_exception.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // OLE for the picture loader, the shell's folder dialog and COM objects.
-    OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    // OLE for the picture loader, the shell's folder dialog and COM objects,
+    // and the common controls: window mode only. Link mode starts the game
+    // and ends, and loads neither (nor the DLLs that velqor.exe loads when
+    // first called, see CMakeLists.txt): under Wine they cost more than the
+    // hand-off itself.
+    const bool windowMode = sys::CommandLineText().empty();
+    if (windowMode) {
+        OleInitialize(nullptr);
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+    }
     try {
         Module1::Main();
     } catch (...) {
         sys::ReportCurrentException();
     }
     if (winsys::LoadedForms() > 0) winsys::RunMessageLoop();
-    OleUninitialize();
+    if (windowMode) OleUninitialize();
     return sys::ExitStatus();
 }

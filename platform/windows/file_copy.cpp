@@ -1,23 +1,23 @@
 // File copy, all or nothing. The copy is written into a temporary file beside
 // the destination and renamed over it, so a copy that fails or is killed never
 // stands under the destination's name (the patch takes an existing handler
-// file as installed). The temporary file has a random name and is created
-// anew (CREATE_NEW), and is held open, shared for nothing but its rename,
-// until it has been renamed: what a killed copy left can be opened and so
-// removed, a copy in progress cannot.
-#include "common/hex_text.h"
+// file as installed). The temporary file is made as win.h's
+// CreateTemporaryBeside makes one: a random name, created anew (CREATE_NEW),
+// held open, shared for nothing but its rename, until it has been renamed:
+// what a killed copy left can be opened and so removed, a copy in progress
+// cannot. Paths go to the wide functions: the program's own folder may hold
+// any name, whatever the ANSI code page.
 #include "win.h"
 
 #include <vector>
-
-
-extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);  // RtlGenRandom, advapi32
 
 namespace sys {
 
 namespace {
 
-constexpr char temporaryMark[] = ".velqor-copy-";
+constexpr char16_t temporaryMark[] = u".velqor-copy-";
+// The temporary name is the destination's and this many characters more.
+constexpr std::size_t temporaryLength = sizeof temporaryMark / sizeof temporaryMark[0] - 1 + 16;
 
 [[noreturn]] void Fail(DWORD status, const std::u16string& source, const std::u16string& destination) {
     std::int32_t number = status == ERROR_PATH_NOT_FOUND                                       ? errPathNotFound
@@ -41,13 +41,11 @@ private:
     HANDLE handle_;
 };
 
-std::string RandomSuffix() {
-    unsigned char bytes[8] = {};
-    if (!SystemFunction036(bytes, sizeof bytes)) return {};
-    return HexText(bytes, sizeof bytes);
+HANDLE OpenSource(const std::u16string& source) {
+    return CreateFileW(winsys::Wide(source), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 [[noreturn]] void FailOn(DWORD status, const char16_t* what, const std::u16string& path) {
     std::int32_t number = status == ERROR_PATH_NOT_FOUND                                       ? errPathNotFound
@@ -61,7 +59,7 @@ std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin()
 
 bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
     // A reparse point is opened as itself, never followed.
-    Handle in(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    Handle in(CreateFileW(winsys::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!in.valid()) {
         const DWORD status = GetLastError();
@@ -86,24 +84,12 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
 }
 
 void WriteWholeFile(const std::u16string& path, const std::string& bytes) {
-    const std::wstring to = Wide(path);
-    std::wstring temporary;
-    Handle out(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        const std::string suffix = RandomSuffix();
-        if (suffix.empty()) FailOn(GetLastError(), u"Could not write ", path);
-        temporary = to + Wide(FromAnsi(temporaryMark + suffix));
-        HANDLE created = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            FailOn(GetLastError(), u"Could not write ", path);
-        }
-        out.reset(created);
-    }
-    if (!out.valid()) FailOn(ERROR_FILE_EXISTS, u"Could not write ", path);
+    std::u16string temporary;
+    Handle out(winsys::CreateTemporaryBeside(path, temporaryMark, temporary));
+    if (!out.valid()) FailOn(GetLastError(), u"Could not write ", path);
     auto fail = [&](DWORD status) {
         out.close();
-        DeleteFileW(temporary.c_str());
+        DeleteFileW(winsys::Wide(temporary));
         FailOn(status, u"Could not write ", path);
     };
     for (std::size_t done = 0; done < bytes.size();) {
@@ -114,34 +100,21 @@ void WriteWholeFile(const std::u16string& path, const std::string& bytes) {
         done += written;
     }
     if (!FlushFileBuffers(out.get())) fail(GetLastError());
-    if (!MoveFileExW(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(winsys::Wide(temporary), winsys::Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         fail(GetLastError());
     }
 }
 
 void FileCopy(const std::u16string& source, const std::u16string& destination) {
-    const std::string to = ToAnsi(destination);
-    Handle in(CreateFileA(ToAnsi(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    Handle in(OpenSource(source));
     if (!in.valid()) Fail(GetLastError(), source, destination);
 
-    std::string temporary;
-    Handle out(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        const std::string suffix = RandomSuffix();
-        if (suffix.empty()) Fail(GetLastError(), source, destination);
-        temporary = to + temporaryMark + suffix;
-        HANDLE created = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            Fail(GetLastError(), source, destination);
-        }
-        out.reset(created);
-    }
-    if (!out.valid()) Fail(ERROR_FILE_EXISTS, source, destination);
+    std::u16string temporary;
+    Handle out(winsys::CreateTemporaryBeside(destination, temporaryMark, temporary));
+    if (!out.valid()) Fail(GetLastError(), source, destination);
     auto fail = [&](DWORD status) {
         out.close();
-        DeleteFileA(temporary.c_str());
+        DeleteFileW(winsys::Wide(temporary));
         Fail(status, source, destination);
     };
 
@@ -158,29 +131,21 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
     }
     if (!FlushFileBuffers(out.get())) fail(GetLastError());
     // Renamed while still held open, so that no one takes it for a leftover.
-    if (!MoveFileExA(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(winsys::Wide(temporary), winsys::Wide(destination),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         fail(GetLastError());
     }
 }
 
 void CheckCanCopyTo(const std::u16string& destination) {
-    const std::string to = ToAnsi(destination);
-    DWORD status = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && status == ERROR_FILE_EXISTS; ++attempt) {
-        const std::string suffix = RandomSuffix();
-        if (suffix.empty()) {
-            status = GetLastError();
-            break;
-        }
-        // Gone when closed, even when this process ends first.
-        HANDLE probe = CreateFileA((to + temporaryMark + suffix).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (probe != INVALID_HANDLE_VALUE) {
-            CloseHandle(probe);
-            return;
-        }
-        status = GetLastError();
+    std::u16string temporary;
+    HANDLE probe = winsys::CreateTemporaryBeside(destination, temporaryMark, temporary);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        DeleteFileW(winsys::Wide(temporary));  // one left by a crash goes with the next patch
+        return;
     }
+    const DWORD status = GetLastError();
     const std::int32_t number = status == ERROR_ACCESS_DENIED    ? errPermissionDenied
                                 : status == ERROR_PATH_NOT_FOUND ? errPathNotFound
                                 : status == ERROR_DISK_FULL      ? errDiskFull
@@ -189,20 +154,27 @@ void CheckCanCopyTo(const std::u16string& destination) {
 }
 
 void RemoveUnfinishedCopies(const std::u16string& destination) {
-    const std::string to = ToAnsi(destination);
-    const std::size_t slash = to.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((to + temporaryMark + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        // Opened for nobody else: fails while a copy in progress holds it.
-        HANDLE leftover = CreateFileA((folder + found.cFileName).c_str(), GENERIC_READ | DELETE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (leftover != INVALID_HANDLE_VALUE) CloseHandle(leftover);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    winsys::RemoveLeftoversBeside(destination, temporaryMark);
+}
+
+std::u16string CopyProblem(const std::u16string& source, const std::u16string& destination) {
+    auto problem = [&](const std::u16string& why) {
+        return u"Could not copy " + source + u" to " + destination + u": " + why;
+    };
+    // Windows takes paths of up to MAX_PATH - 1 characters; the copy is first
+    // written under a longer name beside the destination.
+    if (destination.size() + temporaryLength >= MAX_PATH) {
+        return problem(u"the path is too long. Windows takes paths of at most " + FromAnsi(std::to_string(MAX_PATH - 1)) +
+                       u" characters, and the copy is first written beside it under a name " +
+                       FromAnsi(std::to_string(temporaryLength)) + u" characters longer.");
+    }
+    Handle in(OpenSource(source));
+    if (!in.valid()) return problem(StatusText(static_cast<std::int32_t>(GetLastError())));
+    const DWORD attributes = GetFileAttributesW(winsys::Wide(destination));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return problem(destination + u" is a folder.");
+    }
+    return {};
 }
 
 }  // namespace sys

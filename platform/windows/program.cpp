@@ -1,15 +1,17 @@
-// sys::ProgramPath, ProgramFolder on GetModuleFileNameA: the running executable's path and folder.
+// sys::ProgramPath, ProgramFolder on GetModuleFileNameW: the running
+// executable's path and folder, whatever characters they hold (the ANSI form
+// would turn those outside the code page into "?").
 #include "win.h"
 
 namespace sys {
 
 std::u16string ProgramPath() {
-    std::string path(MAX_PATH, '\0');
+    std::u16string path(MAX_PATH, u'\0');
     for (;;) {
-        DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path.data()), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            return FromAnsi(path);
+            return path;
         }
         path.resize(path.size() * 2);  // cut short: try a larger buffer
     }

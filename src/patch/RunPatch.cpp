@@ -134,6 +134,13 @@ PatchResult Refused(std::vector<std::u16string> lines) {
 
 PatchResult Shown(std::u16string message) { return PatchResult{{std::move(message)}, true}; }
 
+// A handler file to write: none there, or one that is not a whole program (a
+// truncated copy, a few bytes, a link to a text). A whole one stays, whatever
+// its version.
+bool HandlerCopyNeeded(const std::u16string& handlerFile) {
+    return FileExists(handlerFile) == booleanFalse || !sys::IsWholeProgram(handlerFile);
+}
+
 }  // namespace
 
 std::u16string PatchResult::MessageText() const {
@@ -174,11 +181,17 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         const bool unrealThere = KeyThere(u"unreal");
         const bool ut2k3Kept = KeyThere(u"ut2k3") && Ut2k3Works(ut2003Folder);
         unrealLeft = unrealThere && !utThere;
+        // The handler copy, found out before the first write: a patch that
+        // cannot make it changes nothing.
+        const bool copyHandler = HandlerCopyNeeded(handlerFile);
+        if (copyHandler) {
+            const std::u16string problem = sys::CopyProblem(sys::ProgramPath(), handlerFile);
+            if (!problem.empty()) return Refused({problem});
+        }
 
         // A folder that this user may not write (a game under Program Files)
         // is found before anything is changed, not after the registrations.
-        const bool copyNeeded = FileExists(handlerFile) == booleanFalse;
-        if (copyNeeded) {
+        if (copyHandler) {
             try {
                 sys::CheckCanCopyTo(handlerFile);
             } catch (const sys::Error& error) {
@@ -207,7 +220,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         sys::RemoveUnfinishedCopies(handlerFile);
         // The running program itself becomes the handler, whatever its file is
         // called, under the name that the ut2k3 command gives.
-        if (copyNeeded) sys::FileCopy(sys::ProgramPath(), handlerFile);
+        if (copyHandler) sys::FileCopy(sys::ProgramPath(), handlerFile);
     } catch (const LookupFailed& failure) {
         return Refused({u"Could not read the registry key " + classesRoot.Name(failure.key) + u": " +
                         sys::StatusText(failure.status)});

@@ -82,6 +82,16 @@ std::vector<std::string> Ut2k3Writes(const std::u16string& ut2003) {
     };
 }
 
+// A whole program of another version than the running one: the running
+// program with more bytes after its end.
+std::string AnotherVersion() { return testfiles::ReadFile(sys::ProgramPath()) + "another version"; }
+
+// Whether a file holds what the running program's file holds (not printed:
+// they are programs).
+bool IsCopyOfTheProgram(const std::u16string& path) {
+    return testfiles::ReadFile(path) == testfiles::ReadFile(sys::ProgramPath());
+}
+
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -95,7 +105,7 @@ TEST_F(Patch, TwelveWritesCopyMessageAndRefresh) {
     for (const auto& call : registry().CallsOf("set")) EXPECT_EQ(call.type, sys::regSz);
     // The running program itself is the handler copy.
     ASSERT_TRUE(testfiles::IsFile(handler()));
-    EXPECT_EQ(testfiles::ReadFile(handler()), testfiles::ReadFile(sys::ProgramPath()));
+    EXPECT_TRUE(IsCopyOfTheProgram(handler()));
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
     EXPECT_TRUE(result.refresh);
     EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
@@ -209,7 +219,7 @@ TEST_F(Patch, ConditionsOfEachStep) {
             for (const RegistryWrite& w : Ut2k3Registration(base + u"\\elsewhere"))
                 registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
         }
-        if (c.handlerThere) testfiles::WriteFile(handler(), "an older copy");
+        if (c.handlerThere) testfiles::WriteProgram(handler(), AnotherVersion());
         registry().calls.clear();
 
         Run(ut, ut2003);
@@ -219,8 +229,8 @@ TEST_F(Patch, ConditionsOfEachStep) {
         if (c.ut2k3Written) expected = Concat(expected, Ut2k3Writes(ut2003));
         EXPECT_EQ(Writes(), expected);
         EXPECT_TRUE(registry().CallsOf("create").empty() == expected.empty());
-        if (c.copied) EXPECT_EQ(testfiles::ReadFile(handler()), testfiles::ReadFile(sys::ProgramPath()));
-        if (c.handlerThere) EXPECT_EQ(testfiles::ReadFile(handler()), "an older copy");
+        if (c.copied) EXPECT_TRUE(IsCopyOfTheProgram(handler()));
+        if (c.handlerThere) EXPECT_TRUE(testfiles::ReadFile(handler()) == AnotherVersion());
         if (!c.ut2003Game) EXPECT_FALSE(testfiles::IsFile(handler()));
         const std::vector<std::u16string> said[] = {
             {u"Well Done!"},
@@ -423,21 +433,56 @@ TEST_F(Patch, FailedLookupsStopThePatch) {
 }
 
 // What an interrupted copy left beside the handler goes with the next patch,
-// whether a copy follows or the handler is there already.
+// whether a copy follows or the handler is there already; only that exact
+// name form goes, never a file of the user's that merely begins like one.
 TEST_F(Patch, LeftoversOfAnInterruptedCopyAreRemoved) {
     for (bool handlerThere : {false, true}) {
         SCOPED_TRACE(handlerThere ? "handler there" : "no handler");
         const std::u16string leftover = handler() + u".velqor-copy-0123456789abcdef";
-        const std::u16string unrelated = ut2003 + u"\\system\\velqor.exe.bak";
+        const std::u16string kept[] = {
+            ut2003 + u"\\system\\velqor.exe.bak",
+            handler() + u".velqor-copy-notes.txt",
+            handler() + u".velqor-copy-0123456789abcdef0",
+            // Another letter case (names that differ only so are one file on Windows).
+            handler() + u".velqor-copy-FEDCBA9876543210",
+            ut2003 + u"\\system\\VELQOR.EXE.VELQOR-COPY-0011223344556677",
+        };
         testfiles::WriteFile(leftover, "half a cop");
-        testfiles::WriteFile(unrelated, "a backup");
-        if (handlerThere) testfiles::WriteFile(handler(), "an older copy");
+        for (const std::u16string& file : kept) testfiles::WriteFile(file, "the user's");
+        if (handlerThere) testfiles::WriteProgram(handler(), AnotherVersion());
         Run(ut, ut2003);
         EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
         EXPECT_FALSE(testfiles::IsFile(leftover));
-        EXPECT_EQ(testfiles::ReadFile(unrelated), "a backup");
-        EXPECT_EQ(testfiles::ReadFile(handler()),
-                  handlerThere ? std::string("an older copy") : testfiles::ReadFile(sys::ProgramPath()));
+        for (const std::u16string& file : kept) EXPECT_EQ(testfiles::ReadFile(file), "the user's") << sys::ToAnsi(file);
+        if (handlerThere) EXPECT_TRUE(testfiles::ReadFile(handler()) == AnotherVersion());
+        if (!handlerThere) EXPECT_TRUE(IsCopyOfTheProgram(handler()));
+    }
+}
+
+// A handler file that is not a whole program cannot start the game, so it is
+// replaced; a whole one stays, whatever its version.
+TEST_F(Patch, BrokenHandlerIsReplacedAWholeOneKept) {
+    const std::string program = testfiles::ReadFile(sys::ProgramPath());
+    const struct {
+        const char* what;
+        std::string contents;
+        bool kept;
+    } cases[] = {
+        {"a truncated copy", program.substr(0, program.size() / 2), false},
+        {"the headers alone", program.substr(0, 4096), false},
+        {"a few bytes", "MZ", false},
+        {"an empty file", "", false},
+        {"a text", "velqor.exe\r\n", false},
+        {"a whole program of another version", AnotherVersion(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry().Reset();
+        testfiles::WriteProgram(handler(), c.contents);
+        Run(ut, ut2003);
+        EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
+        if (c.kept) EXPECT_TRUE(testfiles::ReadFile(handler()) == c.contents);
+        else EXPECT_TRUE(IsCopyOfTheProgram(handler()));
     }
 }
 
@@ -476,14 +521,15 @@ TEST_F(Patch, FailedWriteIsReportedNotWellDone) {
     }
 }
 
-// A copy that cannot be made is shown and the program goes on.
-TEST_F(Patch, FailedCopyIsReportedAndTheWindowRefreshed) {
-    // A folder where the handler file belongs: not a file, and no copy can replace it.
+// A handler copy that cannot be made is found before the first write: a
+// folder under the handler's name is named, and nothing is changed.
+TEST_F(Patch, AFolderInTheHandlersPlaceIsRefusedBeforeAnyWrite) {
     testfiles::MakeFolder(handler());
     Run(ut, ut2003);
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0], u"Well Done!");
-    EXPECT_NE(Messages()[0].find(u"velqor.exe"), std::u16string::npos);
-    EXPECT_TRUE(result.refresh);
-    EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe");
+    ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
+    EXPECT_NE(result.message[0].find(handler()), std::u16string::npos) << sys::ToAnsi(result.message[0]);
+    EXPECT_EQ(result.message[1], u"Nothing was changed.");
+    EXPECT_FALSE(result.refresh);
+    EXPECT_EQ(Writes(), std::vector<std::string>{});
+    EXPECT_FALSE(testfiles::IsFile(handler()));
 }

@@ -47,9 +47,14 @@ none='<not started>'
 # The verdict on a start of the game by a hostile link: right when it started
 # once, minimized (RIGHT is 1), with the address the table expects, or with
 # another single argument that can hold no switch (a desktop's own form of the
-# link). Prints it; returns 1 for a wrong start.
+# link), and never with the value of the canary variable VELQOR_CANARY that
+# the table's links name. Prints it; returns 1 for a wrong start.
 judge_start() {  # judge_start NAME EXPECTED GOT RIGHT HOW
     local name=$1 expected=$2 got=$3 right=$4 how=$5
+    if [ -n "${VELQOR_CANARY:-}" ] && [[ "$got" == *"$VELQOR_CANARY"* ]]; then
+        echo "FAIL [$name]: the canary variable was expanded into '${got:0:200}'" >&2
+        return 1
+    fi
     if [ "$expected" = "$none" ] || [ "$right" != 1 ] ||
         { [ "$got" != "$expected" ] && [[ "$got" =~ [[:space:][:cntrl:]\"] || "$got" == -* ]]; }; then
         echo "FAIL [$name]: $how with '${got:0:200}'" >&2

@@ -33,6 +33,33 @@ TEST(DesktopEntry, ExecValueQuotesByTheRules) {
     for (const auto& c : cases) EXPECT_EQ(desktop::ExecValue(c.command), c.exec) << c.command[0];
 }
 
+// What a path must be to go into Exec: every reader gets it back exactly.
+TEST(DesktopEntry, ExecPathProblems) {
+    EXPECT_EQ(desktop::ExecPathProblem("/usr/lib/wine/wine64"), "");
+    EXPECT_EQ(desktop::ExecPathProblem("/opt/a=b/velqor-open"), "");  // no env reads it
+    EXPECT_EQ(desktop::ExecPathProblem("/home/me/my games/it's \"here\"/$x"), "");  // quoted
+    EXPECT_EQ(desktop::ExecPathProblem("/home/\xd0\x9b/x"), "");
+    EXPECT_NE(desktop::ExecPathProblem("/a\x01b"), "");
+    EXPECT_NE(desktop::ExecPathProblem("/a\nb"), "");
+    EXPECT_NE(desktop::ExecPathProblem("/a\tb"), "");
+    EXPECT_NE(desktop::ExecPathProblem("/a\x7f"), "");
+    EXPECT_NE(desktop::ExecPathProblem("/100%"), "");
+    EXPECT_NE(desktop::ExecPathProblem("/\xe4"), "");
+}
+
+// The Wine launcher: every path in single quotes (a quote in one closed and
+// opened again around it), the link passed on as the one argument.
+TEST(DesktopEntry, WineLauncherQuotesEveryPath) {
+    const std::string text = desktop::WineLauncherText("ut2k3", "/home/it's/.wine", "/usr/lib/wine/wine64",
+                                                       "c:\\ut2003\\system\\velqor.exe");
+    EXPECT_EQ(text.rfind("#!/bin/sh\n", 0), 0u);
+    EXPECT_NE(text.find("\nWINEPREFIX='/home/it'\\''s/.wine'\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nWINELOADER='/usr/lib/wine/wine64'\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nexec \"$WINELOADER\" 'c:\\ut2003\\system\\velqor.exe' \"$1\"\n"), std::string::npos) << text;
+    EXPECT_EQ(desktop::ShellQuoted(""), "''");
+    EXPECT_EQ(desktop::ShellQuoted("a'b"), "'a'\\''b'");
+}
+
 // mimeapps.list after making Velqor's entry the default: every other line as
 // it was, byte for byte, and the default before it kept behind it.
 TEST(DesktopEntry, MimeAppsKeepsEveryOtherLine) {
@@ -58,6 +85,11 @@ TEST(DesktopEntry, MimeAppsKeepsEveryOtherLine) {
          "[Default Applications]\n" + ours + "a.desktop;\n", "a.desktop"},
         {"CRLF line ends", "[Default Applications]\r\nx-scheme-handler/ut2k3=a.desktop;\r\ntext/html=ff.desktop;\r\n",
          "[Default Applications]\r\n" + ours + "a.desktop;\r\ntext/html=ff.desktop;\r\n", "a.desktop"},
+        {"CRLF line ends, a line added", "[Default Applications]\r\ntext/html=ff.desktop;\r\n",
+         "[Default Applications]\r\n" + ours + "\r\ntext/html=ff.desktop;\r\n", ""},
+        {"CRLF line ends, the group added", "# mine\r\n[Added Associations]\r\ntext/plain=ed.desktop;",
+         "# mine\r\n[Added Associations]\r\ntext/plain=ed.desktop;\r\n\r\n[Default Applications]\r\n" + ours + "\r\n",
+         ""},
         {"only in another group", "[Added Associations]\nx-scheme-handler/ut2k3=a.desktop;\n",
          "[Added Associations]\nx-scheme-handler/ut2k3=a.desktop;\n\n[Default Applications]\n" + ours + "\n", ""},
         {"commented out, and a longer scheme",
@@ -98,6 +130,7 @@ class MemoryFiles : public desktop::Files {
 public:
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> failRead, failWrite;
+    bool regular = true, readOnly = false;  // what Read says of any file that is there
     std::vector<std::string> log;
 
     desktop::FileText Read(const std::string& path) override {
@@ -105,10 +138,13 @@ public:
         desktop::FileText file;
         if (failRead.count(path)) file.failure = failRead[path];
         else if (files.count(path)) file.exists = true, file.text = files[path];
+        file.regular = regular;
+        file.readOnly = file.exists && readOnly;
+        if (!regular) file.text.clear();
         return file;
     }
-    std::string Write(const std::string& path, const std::string& text) override {
-        log.push_back("write " + path);
+    std::string Write(const std::string& path, const std::string& text, desktop::Link link) override {
+        log.push_back((link == desktop::Link::Follow ? "write through a link " : "write ") + path);
         if (failWrite.count(path)) return failWrite[path];
         files[path] = text;
         return {};
@@ -118,13 +154,14 @@ public:
 
 const desktop::Places places = {"/h/apps", "/h/config/mimeapps.list"};
 const std::vector<std::string> command = {"/bin/opener"};
+const desktop::Handler handler = {command, "", ""};
 
 TEST(DesktopEntry, RegisterWritesTheEntryThenTheDefault) {
     MemoryFiles files;
     files.files[places.mimeapps] = "[Default Applications]\nx-scheme-handler/ut2k3=old.desktop;\n";
-    const std::string note = desktop::Register(files, places, "ut2k3", command);
-    EXPECT_EQ(files.log, (std::vector<std::string>{"write /h/apps/velqor-ut2k3.desktop", "read " + places.mimeapps,
-                                                   "write " + places.mimeapps, "refresh /h/apps"}));
+    const std::string note = desktop::Register(files, places, "ut2k3", handler);
+    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "write /h/apps/velqor-ut2k3.desktop",
+                                                   "write through a link " + places.mimeapps, "refresh /h/apps"}));
     EXPECT_EQ(files.files["/h/apps/velqor-ut2k3.desktop"], desktop::EntryText("ut2k3", command));
     EXPECT_EQ(files.files[places.mimeapps],
               "[Default Applications]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;old.desktop;\n");
@@ -133,15 +170,26 @@ TEST(DesktopEntry, RegisterWritesTheEntryThenTheDefault) {
 
     // Again: nothing replaced, mimeapps.list not rewritten.
     files.log.clear();
-    EXPECT_EQ(desktop::Register(files, places, "ut2k3", command), "");
-    EXPECT_EQ(files.log, (std::vector<std::string>{"write /h/apps/velqor-ut2k3.desktop", "read " + places.mimeapps,
+    EXPECT_EQ(desktop::Register(files, places, "ut2k3", handler), "");
+    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "write /h/apps/velqor-ut2k3.desktop",
                                                    "refresh /h/apps"}));
+
+    // A launcher goes first, and the entry runs it.
+    files.log.clear();
+    const desktop::Handler launched = {{"/bin/sh", "/p/velqor-ut2k3.sh"}, "/p/velqor-ut2k3.sh", "#!/bin/sh\n"};
+    EXPECT_EQ(desktop::Register(files, places, "ut2k3", launched), "");
+    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "write /p/velqor-ut2k3.sh",
+                                                   "write /h/apps/velqor-ut2k3.desktop", "refresh /h/apps"}));
+    EXPECT_EQ(files.files["/p/velqor-ut2k3.sh"], "#!/bin/sh\n");
+    EXPECT_NE(files.files["/h/apps/velqor-ut2k3.desktop"].find("\nExec=/bin/sh /p/velqor-ut2k3.sh %u\n"),
+              std::string::npos);
 }
 
 // A failure stops the registration where it happened and says so; a
 // mimeapps.list that could not be read is never written over.
 TEST(DesktopEntry, RegisterFailuresAreReportedAndLoseNothing) {
     const std::string prefix = "Could not register ut2k3 links with the Linux desktop: ";
+    const std::string list = places.mimeapps;
     const struct {
         const char* name;
         std::map<std::string, std::string> failRead, failWrite;
@@ -149,26 +197,42 @@ TEST(DesktopEntry, RegisterFailuresAreReportedAndLoseNothing) {
         std::vector<std::string> command;
         std::string note;
         std::vector<std::string> log;
+        bool regular = true, readOnly = false;
     } cases[] = {
         {"entry not written", {}, {{"/h/apps/velqor-ut2k3.desktop", "Permission denied"}}, places, command,
          prefix + "could not write /h/apps/velqor-ut2k3.desktop: Permission denied",
-         {"write /h/apps/velqor-ut2k3.desktop"}},
-        {"list unreadable", {{places.mimeapps, "Input/output error"}}, {}, places, command,
-         prefix + "could not read /h/config/mimeapps.list: Input/output error",
-         {"write /h/apps/velqor-ut2k3.desktop", "read /h/config/mimeapps.list"}},
-        {"list not written", {}, {{places.mimeapps, "No space left on device"}}, places, command,
+         {"read " + list, "write /h/apps/velqor-ut2k3.desktop"}},
+        {"list unreadable", {{list, "Input/output error"}}, {}, places, command,
+         prefix + "could not read /h/config/mimeapps.list: Input/output error", {"read " + list}},
+        {"list not written", {}, {{list, "No space left on device"}}, places, command,
          prefix + "could not write /h/config/mimeapps.list: No space left on device",
-         {"write /h/apps/velqor-ut2k3.desktop", "read /h/config/mimeapps.list", "write /h/config/mimeapps.list"}},
+         {"read " + list, "write /h/apps/velqor-ut2k3.desktop", "write through a link " + list}},
         {"no home", {}, {}, desktop::Places{}, command, prefix + "no home folder is set (HOME).", {}},
         {"a path that is not UTF-8", {}, {}, places, {"/opt/g\xe4mes/velqor-open"},
          prefix + "the path /opt/g\xe4mes/velqor-open is not UTF-8 text.", {}},
+        {"a control character in the program's path", {}, {}, places, {"/opt/a\x01" "b/velqor-open"},
+         prefix + "the path /opt/a\\x01b/velqor-open holds a control character, which a desktop entry's Exec "
+                  "cannot carry.", {}},
+        {"a line break in an argument", {}, {}, places, {"/bin/opener", "/root\nx"},
+         prefix + "the path /root\\x0ax holds a control character, which a desktop entry's Exec cannot carry.", {}},
+        {"a percent sign", {}, {}, places, {"/bin/opener", "/100%/root"},
+         prefix + "the path /100%/root holds a percent sign, which not every reader of a desktop entry's Exec "
+                  "passes on as it is.", {}},
+        {"a relative program", {}, {}, places, {"velqor-open"}, prefix + "no program to run for the links.", {}},
+        {"list not a regular file (a FIFO)", {}, {}, places, command,
+         prefix + "/h/config/mimeapps.list is not a regular file, so it was left as it is.", {"read " + list},
+         false},
+        {"list read-only", {}, {}, places, command,
+         prefix + "/h/config/mimeapps.list is read-only, so it was left as it is.", {"read " + list}, true, true},
     };
     for (const auto& c : cases) {
         MemoryFiles files;
         files.files[places.mimeapps] = "[Default Applications]\ntext/html=ff.desktop;\n";
         files.failRead = c.failRead;
         files.failWrite = c.failWrite;
-        EXPECT_EQ(desktop::Register(files, c.places, "ut2k3", c.command), c.note) << c.name;
+        files.regular = c.regular;
+        files.readOnly = c.readOnly;
+        EXPECT_EQ(desktop::Register(files, c.places, "ut2k3", desktop::Handler{c.command, "", ""}), c.note) << c.name;
         EXPECT_EQ(files.log, c.log) << c.name;
         EXPECT_EQ(files.files[places.mimeapps], "[Default Applications]\ntext/html=ff.desktop;\n") << c.name;
     }

@@ -1,6 +1,8 @@
 // velqor-desktop-entry SCHEME ARGUMENT...: prints the desktop entry that hands
 // links of the scheme to the command, for tests that read it with the
 // desktop's own tools.
+// velqor-desktop-entry --wine-launcher SCHEME PREFIX LOADER PROGRAM: prints the
+// launcher that a Wine desktop entry runs, for tests that run it.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,8 +10,12 @@
 #include "desktop_entry.h"
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == "--wine-launcher") {
+        std::fputs(desktop::WineLauncherText(argv[2], argv[3], argv[4], argv[5]).c_str(), stdout);
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: velqor-desktop-entry SCHEME ARGUMENT...\n");
+        std::fprintf(stderr, "usage: velqor-desktop-entry SCHEME ARGUMENT... | --wine-launcher SCHEME PREFIX LOADER PROGRAM\n");
         return 2;
     }
     const std::vector<std::string> command(argv + 2, argv + argc);

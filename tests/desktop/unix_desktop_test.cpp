@@ -29,7 +29,9 @@ protected:
         setenv("XDG_DATA_HOME", (home.Path() + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home.Path() + "/config").c_str(), 1);
     }
-    std::string Note(const char16_t* scheme) { return unixsys::Utf8(sys::RegisterSchemeWithDesktop(scheme)); }
+    std::string Note(const char16_t* scheme) {
+        return unixsys::Utf8(sys::RegisterSchemeWithDesktop(scheme, u"c:\\ut2003\\system\\velqor.exe"));
+    }
     TempRoot home;
 };
 
@@ -43,7 +45,8 @@ TEST_F(StandInDesktop, EntryRunsVelqorOpenInThisSystemRoot) {
     char root[4096];
     ASSERT_NE(realpath((home.Path() + "/system").c_str(), root), nullptr);
     const std::string entry = Read(home.Path() + "/data/applications/velqor-ut2k3.desktop");
-    EXPECT_NE(entry.find("\nExec=env VELQOR_SYSTEM_ROOT=" + std::string(root) + " " + folder + "/velqor-open %u\n"),
+    // velqor-open itself, the system root an argument: no env.
+    EXPECT_NE(entry.find("\nExec=" + folder + "/velqor-open --system-root " + std::string(root) + " %u\n"),
               std::string::npos) << entry;
     EXPECT_EQ(Read(home.Path() + "/config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\n");
@@ -62,7 +65,7 @@ TEST_F(StandInDesktop, FilesThatCannotBeWrittenAreNotes) {
     setenv("XDG_DATA_HOME", (home.Path() + "/data2").c_str(), 1);
     mkdir((home.Path() + "/config").c_str(), 0755);
     mkdir((home.Path() + "/config/mimeapps.list").c_str(), 0755);
-    EXPECT_EQ(Note(u"ut2k3"), prefix + "could not read " + home.Path() + "/config/mimeapps.list: Is a directory");
+    EXPECT_EQ(Note(u"ut2k3"), prefix + home.Path() + "/config/mimeapps.list is not a regular file, so it was left as it is.");
 
     rmdir((home.Path() + "/config/mimeapps.list").c_str());
     chmod((home.Path() + "/config").c_str(), 0555);

@@ -17,6 +17,8 @@ throwaway_root desktop
 source "$(dirname "$0")/desktop_checks.sh"
 
 export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
+# Named in hostile links; its value must reach no game.
+export VELQOR_CANARY=canary-9b2c
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$root/starts"
 apps=$XDG_DATA_HOME/applications
@@ -54,7 +56,7 @@ kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 [ "$("$reg" get 'ut2k3\Shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || fail "ut2k3 was not registered"
 
 step "the desktop entries and mimeapps.list"
-check_entries "$apps" "env VELQOR_SYSTEM_ROOT=$(realpath "$VELQOR_SYSTEM_ROOT") $(dirname "$(realpath "$open")")/velqor-open %u"
+check_entries "$apps" "$(dirname "$(realpath "$open")")/velqor-open --system-root $(realpath "$VELQOR_SYSTEM_ROOT") %u"
 check_mimeapps "$root/dotfiles/mimeapps.list"
 [ -L "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "the link to mimeapps.list was replaced by a file"
 if command -v update-desktop-database >/dev/null; then
@@ -90,6 +92,30 @@ expect_start unrealtournament.exe 1 '"unreal://127.0.0.1:7777/"'
 step "xdg-open unreal://127.0.0.1:7777/ (no desktop: xdg-open's generic mode)"
 out=$(open_link generic "unreal://127.0.0.1:7777/")
 expect_start unrealtournament.exe 1 '"unreal://127.0.0.1:7777/"'
+
+step "links that name a canary variable, as Windows and shells would expand it: through GIO and the generic mode"
+# ut2k3 through GIO to the handler copy; unreal both ways to UT, which gets
+# the link in the place of its "%1"; ut2k3 in the generic mode opens nothing
+# (it takes the scheme with a digit for a file name).
+canaries=(
+  'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%'
+  'unreal://x/%1%*%~dp0%~1'
+  'unreal://x/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}`id`'
+)
+for link in "${canaries[@]}"; do
+    for mode in GNOME generic; do
+        out=$(open_link $mode "$link")
+        expect_start unrealtournament.exe 1 "\"$link\""
+        echo "   $mode: $link"
+    done
+done
+for link in 'ut2k3://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'ut2k3://x/%1%*%~dp0%~1'; do
+    out=$(open_link GNOME "$link")
+    expect_start UT2003.exe 2 "$(sed 's|^ut2k3://||; s|/||g' <<<"$link")"
+    out=$(open_link generic "$link")
+    [ "$(started)" = 0 ] || fail "the generic mode started something for $link"
+    echo "   GNOME and generic: $link"
+done
 
 step "a hostile link with a display: the handler copy says so in a message box and starts nothing"
 # The pipe of the command substitution would wait for the box: read a file.

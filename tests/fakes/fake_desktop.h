@@ -9,6 +9,7 @@
 namespace fake {
 struct Desktop {
     std::vector<std::u16string> registered;
+    std::vector<std::u16string> programs;  // the program given with each scheme
     std::map<std::u16string, std::u16string> notes;  // by scheme: what the registration returns
 };
 Desktop& desktop();

@@ -13,6 +13,8 @@ std::u16string FreshFolder();
 void EnterFolder(const std::u16string& path);
 
 void WriteFile(const std::u16string& path, const std::string& contents);
+// A file that the system may start as a program (on Linux: executable).
+void WriteProgram(const std::u16string& path, const std::string& contents);
 void MakeFolder(const std::u16string& path);
 bool IsFile(const std::u16string& path);
 std::string ReadFile(const std::u16string& path);

@@ -30,6 +30,11 @@ void WriteFile(const std::u16string& path, const std::string& contents) {
     std::ofstream(Host(path), std::ios::binary) << contents;
 }
 
+void WriteProgram(const std::u16string& path, const std::string& contents) {
+    WriteFile(path, contents);
+    chmod(Host(path).c_str(), 0755);
+}
+
 void MakeFolder(const std::u16string& path) {
     std::string host = Host(path);
     for (std::size_t at = host.find('/', 1);; at = host.find('/', at + 1)) {

@@ -50,6 +50,8 @@ void WriteFile(const std::u16string& path, const std::string& contents) {
     CloseHandle(file);
 }
 
+void WriteProgram(const std::u16string& path, const std::string& contents) { WriteFile(path, contents); }
+
 void MakeFolder(const std::u16string& path) {
     std::string ansi = Ansi(path);
     for (std::size_t at = ansi.find('\\', 3);; at = ansi.find('\\', at + 1)) {

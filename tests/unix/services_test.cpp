@@ -224,24 +224,27 @@ TEST(FileCopy, CheckCanCopyToLeavesNothingBehind) {
     }
 }
 
-// A link planted under the name a copy used to take (the destination, a mark
-// and the process id) is never written through: the temporary name is random
-// and created anew.
+// Links planted under the names a copy might take (the destination, a mark
+// and the process id, as before; the exact form of the random name) are never
+// written through: the temporary name is random and created anew.
 TEST(FileCopy, PlantedLinksAreNotFollowed) {
     std::u16string folder = testfiles::FreshFolder();
     testfiles::WriteFile(folder + u"\\a.exe", "program");
     testfiles::WriteFile(folder + u"\\victim", "keep me");
-    const std::string pid = std::to_string(getpid());
-    const std::string planted = Host(folder + u"\\b.exe") + ".velqor-copy-" + pid;
+    const std::string byPid = Host(folder + u"\\b.exe") + ".velqor-copy-" + std::to_string(getpid());
+    const std::string planted = Host(folder + u"\\b.exe") + ".velqor-copy-0123456789abcdef";
+    ASSERT_EQ(symlink(Host(folder + u"\\victim").c_str(), byPid.c_str()), 0);
     ASSERT_EQ(symlink(Host(folder + u"\\victim").c_str(), planted.c_str()), 0);
     sys::FileCopy(folder + u"\\a.exe", folder + u"\\b.exe");
     EXPECT_EQ(testfiles::ReadFile(folder + u"\\victim"), "keep me");
     EXPECT_EQ(testfiles::ReadFile(folder + u"\\b.exe"), "program");
 
-    // The next clean-up removes the link itself, never what it names.
+    // The next clean-up removes the link of the exact form itself, never what
+    // it names; the other is not of Velqor's form and stays.
     sys::RemoveUnfinishedCopies(folder + u"\\b.exe");
     struct stat st;
     EXPECT_NE(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(lstat(byPid.c_str(), &st), 0);
     EXPECT_EQ(testfiles::ReadFile(folder + u"\\victim"), "keep me");
 }
 
@@ -250,20 +253,24 @@ TEST(FileCopy, PlantedLinksAreNotFollowed) {
 TEST(FileCopy, RemoveUnfinishedCopiesLeavesCopiesInProgress) {
     std::u16string folder = testfiles::FreshFolder();
     const std::string base = Host(folder + u"\\velqor.exe");
-    const std::string killed = base + ".velqor-copy-1111", running = base + ".velqor-copy-2222";
-    for (const std::string& name : {killed, running, base + ".bak", Host(folder + u"\\other.exe.velqor-copy-3")})
-        std::ofstream(name) << "part";
-    mkdir((base + ".velqor-copy-dir").c_str(), 0755);
+    const std::string killed = base + ".velqor-copy-0123456789abcdef", running = base + ".velqor-copy-fedcba9876543210";
+    // Not of the form the copy makes: a user's files, which stay.
+    const std::string users[] = {base + ".bak", Host(folder + u"\\other.exe.velqor-copy-0123456789abcdef"),
+                                 base + ".velqor-copy-notes.txt", base + ".velqor-copy-0123456789ABCDEF",
+                                 base + ".velqor-copy-0123456789abcde", base + ".velqor-copy-0123456789abcdef0"};
+    for (const std::string& name : {killed, running}) std::ofstream(name) << "part";
+    for (const std::string& name : users) std::ofstream(name) << "the user's";
+    mkdir((base + ".velqor-copy-0000000000000000").c_str(), 0755);
     const int held = open(running.c_str(), O_WRONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     sys::RemoveUnfinishedCopies(folder + u"\\velqor.exe");
-    EXPECT_EQ(CopyTemporaries(folder).size(), 3u) << testing::PrintToString(CopyTemporaries(folder));
+    EXPECT_EQ(CopyTemporaries(folder).size(), 7u) << testing::PrintToString(CopyTemporaries(folder));
     struct stat st;
     EXPECT_NE(stat(killed.c_str(), &st), 0);
     EXPECT_EQ(stat(running.c_str(), &st), 0);
-    EXPECT_EQ(stat((base + ".bak").c_str(), &st), 0);
+    for (const std::string& name : users) EXPECT_EQ(stat(name.c_str(), &st), 0) << name;
 
     close(held);  // the copy was killed after all
     sys::RemoveUnfinishedCopies(folder + u"\\velqor.exe");

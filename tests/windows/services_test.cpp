@@ -86,6 +86,8 @@ TEST(AutomationObject, UnknownClassAndUnknownMethodRaise) {
     }
 }
 
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
 class Copy : public testing::Test {
 protected:
     void SetUp() override {
@@ -154,33 +156,106 @@ TEST_F(Copy, CheckCanCopyToLeavesNothingBehind) {
 }
 
 // A copy in progress holds its temporary file open for nobody else; one that
-// was killed holds nothing, and the next clean-up removes what it left.
+// was killed holds nothing, and the next clean-up removes what it left. Only
+// the exact name form goes: a user's file that merely begins like one, or one
+// in another letter case (Windows' own matching is blind to it), stays.
 TEST_F(Copy, RemoveUnfinishedCopiesLeavesCopiesInProgress) {
     const std::u16string destination = folder + u"\\ut2003\\system\\velqor.exe";
-    const std::string killed = sys::ToAnsi(destination) + ".velqor-copy-1111";
-    const std::string running = sys::ToAnsi(destination) + ".velqor-copy-2222";
-    const std::u16string other = folder + u"\\ut2003\\system\\velqor.exe.bak";
-    testfiles::WriteFile(sys::FromAnsi(killed), "part");
-    testfiles::WriteFile(other, "a backup");
-    HANDLE held = CreateFileA(running.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    const std::u16string killed = destination + u".velqor-copy-0123456789abcdef";
+    const std::u16string running = destination + u".velqor-copy-fedcba9876543210";
+    const std::u16string users[] = {
+        folder + u"\\ut2003\\system\\velqor.exe.bak",
+        destination + u".velqor-copy-notes.txt",
+        destination + u".VELQOR-COPY-0011223344556677",
+        destination + u".velqor-copy-8899AABBCCDDEEFF",
+        destination + u".velqor-copy-0123456789abcde",
+    };
+    testfiles::WriteFile(killed, "part");
+    for (const std::u16string& user : users) testfiles::WriteFile(user, "the user's");
+    HANDLE held = CreateFileW(Wide(running), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     sys::RemoveUnfinishedCopies(destination);
-    EXPECT_FALSE(testfiles::IsFile(sys::FromAnsi(killed)));
-    EXPECT_TRUE(testfiles::IsFile(sys::FromAnsi(running)));
-    EXPECT_EQ(testfiles::ReadFile(other), "a backup");
+    EXPECT_FALSE(testfiles::IsFile(killed));
+    EXPECT_TRUE(testfiles::IsFile(running));
+    for (const std::u16string& user : users) EXPECT_EQ(testfiles::ReadFile(user), "the user's") << sys::ToAnsi(user);
 
     CloseHandle(held);  // the copy was killed after all
     sys::RemoveUnfinishedCopies(destination);
-    EXPECT_FALSE(testfiles::IsFile(sys::FromAnsi(running)));
+    EXPECT_FALSE(testfiles::IsFile(running));
 
-    // A copy leaves nothing beside its destination.
+    // A copy leaves nothing beside its destination: what is there is the user's.
     sys::FileCopy(source, destination);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((sys::ToAnsi(destination) + ".velqor-copy-*").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(destination + u".velqor-copy-*"), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::size_t names = 0;
+    do ++names; while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(names, 4u);
+}
+
+// What the patch looks at before its first write: a source that cannot be
+// read, a folder in the destination's place, a path too long for the copy's
+// temporary name beside it. A whole copy of this program is found possible.
+TEST_F(Copy, ProblemsAreFoundBeforeTheCopy) {
+    const std::u16string destination = folder + u"\\ut2003\\system\\velqor.exe";
+    EXPECT_EQ(sys::CopyProblem(sys::ProgramPath(), destination), u"");
+    EXPECT_NE(sys::CopyProblem(folder + u"\\missing.exe", destination), u"");
+    testfiles::MakeFolder(folder + u"\\ut2003\\system\\taken.exe");
+    const std::u16string taken = sys::CopyProblem(source, folder + u"\\ut2003\\system\\taken.exe");
+    EXPECT_NE(taken.find(u"taken.exe is a folder"), std::u16string::npos) << sys::ToAnsi(taken);
+    // The destination at 259 - 29 characters is the longest that works.
+    const std::u16string base = folder + u"\\ut2003\\system\\";
+    const std::size_t longest = MAX_PATH - 1 - 29;
+    const std::u16string fits = base + std::u16string(longest - base.size() - 4, u'v') + u".exe";
+    const std::u16string tooLong = base + std::u16string(longest + 1 - base.size() - 4, u'v') + u".exe";
+    EXPECT_EQ(sys::CopyProblem(source, fits), u"");
+    const std::u16string problem = sys::CopyProblem(source, tooLong);
+    EXPECT_NE(problem.find(u"too long"), std::u16string::npos) << sys::ToAnsi(problem);
+    EXPECT_FALSE(testfiles::IsFile(tooLong));
+}
+
+// The program's own path and the copy go through the wide functions: a
+// folder whose name the ANSI code page cannot hold (Windows-1252 here) is
+// copied from as any other.
+TEST_F(Copy, FromAFolderOutsideTheCodePage) {
+    const std::u16string own = folder + u"\\\u0141ukasz \u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438";
+    ASSERT_TRUE(CreateDirectoryW(Wide(own), nullptr));
+    const std::u16string program = own + u"\\velqor.exe";
+    ASSERT_TRUE(CopyFileW(Wide(sys::ProgramPath()), Wide(program), FALSE));
+    const std::u16string destination = folder + u"\\ut2003\\system\\velqor.exe";
+    EXPECT_EQ(sys::CopyProblem(program, destination), u"");
+    sys::FileCopy(program, destination);
+    EXPECT_TRUE(sys::IsWholeProgram(destination));
+    EXPECT_TRUE(testfiles::ReadFile(destination) == testfiles::ReadFile(sys::ProgramPath()));
+}
+
+// A whole program is one with all its parts; a truncated one, a few bytes or
+// a text are not.
+TEST_F(Copy, WholePrograms) {
+    const std::string program = testfiles::ReadFile(sys::ProgramPath());
+    const std::u16string file = folder + u"\\ut2003\\system\\velqor.exe";
+    EXPECT_TRUE(sys::IsWholeProgram(sys::ProgramPath()));
+    const struct {
+        std::string contents;
+        bool whole;
+    } cases[] = {
+        {program, true},
+        {program + "more after the end", true},
+        {program.substr(0, program.size() - 1), false},
+        {program.substr(0, 1024), false},
+        {"MZ", false},
+        {"", false},
+        {"a text\r\n", false},
+    };
+    for (const auto& c : cases) {
+        testfiles::WriteFile(file, c.contents);
+        EXPECT_EQ(sys::IsWholeProgram(file), c.whole) << c.contents.size() << " bytes";
+    }
+    EXPECT_FALSE(sys::IsWholeProgram(folder + u"\\ut2003\\system"));
+    EXPECT_FALSE(sys::IsWholeProgram(folder + u"\\missing.exe"));
 }
 
 // A copy killed at any moment leaves no part of the file under the
