@@ -69,6 +69,8 @@ bash tests/windows/patch_then_undo.sh build/windows-x64/bin/velqor.exe build/win
 echo "== Windows: links from the Linux desktop (xdg-open) through Wine to the game"
 bash tests/desktop/wine_xdg_open_to_game.sh build/windows-x64/bin/velqor.exe build/windows-x64/bin/fake_game.exe \
     tests/faults/hostile_links.sh build/windows-x64/screenshots
+echo "== Windows: files planted where velqor.exe writes and removes its own under Wine"
+bash tests/desktop/wine_planted_files.sh build/windows-x64/bin/velqor-wine-probe.exe
 
 echo "== Windows: the shipped 32-bit velqor.exe"
 exe=build/windows-x86/bin/velqor.exe

@@ -533,3 +533,19 @@ TEST_F(Patch, AFolderInTheHandlersPlaceIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(Writes(), std::vector<std::string>{});
     EXPECT_FALSE(testfiles::IsFile(handler()));
 }
+
+#ifdef _WIN32
+// Under Windows, a UT2003 folder so long that the handler copy's temporary
+// name beside velqor.exe passes 259 characters is refused before the first
+// write, naming the path.
+TEST_F(Patch, AFolderTooLongForTheCopyIsRefusedBeforeAnyWrite) {
+    std::u16string folder = base;
+    while (folder.size() + std::u16string(u"\\system\\velqor.exe").size() + 29 < 260) folder += u"\\long folder";
+    testfiles::MakeGame(folder, u"ut2003.exe");
+    Run(ut, folder);
+    ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
+    EXPECT_NE(result.message[0].find(u"too long"), std::u16string::npos) << sys::ToAnsi(result.message[0]);
+    EXPECT_EQ(result.message[1], u"Nothing was changed.");
+    EXPECT_EQ(Writes(), std::vector<std::string>{});
+}
+#endif

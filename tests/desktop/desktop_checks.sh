@@ -21,7 +21,8 @@ x-scheme-handler/unreal=velqor-unreal.desktop;old-unreal.desktop;
 text/plain=org.gnome.gedit.desktop;
 '
 
-# Both entries valid, hidden, for their scheme, running EXEC, and the defaults.
+# Both entries valid, hidden, for their scheme, running EXEC (with @scheme@
+# standing for the scheme), and the defaults.
 check_entries() {  # check_entries APPLICATIONS_FOLDER EXEC
     local scheme entry
     for scheme in ut2k3 unreal; do
@@ -30,7 +31,7 @@ check_entries() {  # check_entries APPLICATIONS_FOLDER EXEC
         desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
         grep -qx "MimeType=x-scheme-handler/$scheme;" "$entry" || fail "$entry: no MimeType for $scheme"
         grep -qx "NoDisplay=true" "$entry" || fail "$entry: not NoDisplay"
-        grep -qx "Exec=$2" "$entry" || fail "$entry: Exec is $(grep ^Exec= "$entry")"
+        grep -qxF "Exec=${2//@scheme@/$scheme}" "$entry" || fail "$entry: Exec is $(grep ^Exec= "$entry")"
         echo "   $(grep ^Exec= "$entry")"
         [ "$(xdg-mime query default "x-scheme-handler/$scheme")" = "velqor-$scheme.desktop" ] ||
             fail "xdg-mime does not name velqor-$scheme.desktop as the default for $scheme"

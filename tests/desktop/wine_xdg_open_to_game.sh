@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# From the Linux desktop to the game under Wine: velqor.exe patches a prefix
-# with fake installs (a real click on "!!! Patch !!!"), registering the schemes
-# with the desktop too; then xdg-open hands links to this prefix's shell, which
-# runs the handler copy. Home and XDG folders are throwaway ones.
+# From the Linux desktop to the game under Wine: velqor.exe, started from a
+# folder whose name the ANSI code page cannot hold, patches a prefix with fake
+# installs (a real click on "!!! Patch !!!"), registering the schemes with the
+# desktop too; then xdg-open hands links to the entries, whose launchers start
+# the handler copy (ut2k3) and UT (unreal) directly with the Wine loader. A
+# canary variable named in links must reach no game. Home and XDG folders are
+# throwaway ones.
 #
 #   wine_xdg_open_to_game.sh VELQOR_EXE FAKE_GAME_EXE HOSTILE-LINKS-SCRIPT SCREENSHOT_FOLDER
 #
@@ -20,6 +23,8 @@ root=$(mktemp -d /tmp/velqor-wine-desktop-XXXXXX)
 velqor_pid=
 cleanup() { [ -n "$velqor_pid" ] && kill "$velqor_pid" 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
+# Windows-1252 holds neither the L with stroke nor Cyrillic.
+velqor_folder='Łukasz Загрузки'
 source "$here/../windows/wine_ui.sh"
 source "$here/desktop_checks.sh"
 
@@ -27,13 +32,23 @@ source "$here/desktop_checks.sh"
 # (A quote or a backslash in it would be beyond Wine's reach: no Windows name
 # holds them, and the closing message says so.)
 export HOME=$root/home XDG_DATA_HOME="$root/my data" XDG_CONFIG_HOME=$root/config
+# Named in hostile links; its value must reach no game.
+export VELQOR_CANARY=canary-31c7
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 apps=$XDG_DATA_HOME/applications
 
-step "fake installs, the unreal scheme of the last game installed, a mimeapps.list with other entries"
+step "fake installs, the unreal scheme of the last game installed, a mimeapps.list with other entries, planted files"
 fake_installs "$velqor_exe" "$fake_game"
-printf '%s' "$mimeapps_before" > "$XDG_CONFIG_HOME/mimeapps.list"
+# Kept with the user's other settings elsewhere, linked into place.
+mkdir -p "$root/dotfiles"
+printf '%s' "$mimeapps_before" > "$root/dotfiles/mimeapps.list"
+ln -s "$root/dotfiles/mimeapps.list" "$XDG_CONFIG_HOME/mimeapps.list"
+# Beside the handler: a user's file named like a copy's leftover, and a link
+# of that form to a file elsewhere (Wine would delete the file it names).
+printf "the user's" > "$drive_c/ut2003/system/velqor.exe.velqor-copy-notes.txt"
+printf 'keep me' > "$root/victim"
+ln -s "$root/victim" "$drive_c/ut2003/system/velqor.exe.velqor-copy-0123456789abcdef"
 
 step "start velqor.exe and click !!! Patch !!!"
 start_velqor
@@ -45,10 +60,25 @@ gone velqor || fail "the message box did not close"
 close_velqor
 velqor_pid=
 
-step "the desktop entries and mimeapps.list"
+step "the handler copy, from a folder outside the code page, and the files planted beside it"
+cmp -s "$drive_c/$velqor_folder/velqor.exe" "$drive_c/ut2003/system/velqor.exe" || fail "the handler copy is not velqor.exe"
+[ "$(cat "$drive_c/ut2003/system/velqor.exe.velqor-copy-notes.txt")" = "the user's" ] || fail "a user's file was removed"
+[ "$(cat "$root/victim")" = "keep me" ] || fail "the file that a planted link names was changed or removed"
+
+step "the desktop entries, their launchers and mimeapps.list"
 loader=${WINELOADER:-/usr/lib/wine/wine64}
-check_entries "$apps" "env WINEPREFIX=$(realpath "$WINEPREFIX") WINELOADER=$loader $loader start %u"
-check_mimeapps "$XDG_CONFIG_HOME/mimeapps.list"
+prefix=$(realpath "$WINEPREFIX")
+check_entries "$apps" "/bin/sh $prefix/velqor-@scheme@.sh %u"
+for scheme in ut2k3 unreal; do
+    program='c:\ut2003\system\velqor.exe'
+    [ $scheme = unreal ] && program='c:\unrealtournament\System\unrealtournament.exe'
+    grep -qxF "WINEPREFIX='$prefix'" "$prefix/velqor-$scheme.sh" || fail "velqor-$scheme.sh: no WINEPREFIX"
+    grep -qxF "exec \"\$WINELOADER\" '$program' \"\$1\"" "$prefix/velqor-$scheme.sh" ||
+        fail "velqor-$scheme.sh does not start $program: $(grep ^exec "$prefix/velqor-$scheme.sh")"
+    echo "   velqor-$scheme.sh: $(grep ^exec "$prefix/velqor-$scheme.sh")"
+done
+check_mimeapps "$root/dotfiles/mimeapps.list"
+[ -L "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "the link to mimeapps.list was replaced by a file"
 # Started from Wine, the refresh runs on its own: wait for it.
 if command -v update-desktop-database >/dev/null; then
     for _ in $(seq 50); do grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" && break; sleep 0.2; done
@@ -71,6 +101,9 @@ open_link() {
 }
 wait_log() { for _ in $(seq 100); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
 logged() { tr -d '\r' <"$1" | grep -qx "$2"; }
+logged_exactly() { tr -d '\r' <"$1" | grep -qxF -- "$2"; }
+# Drive letters as Wine writes them: either case.
+logged_any_case() { tr -d '\r' <"$1" | grep -qix "$2"; }
 
 step "xdg-open ut2k3://127.0.0.1:7777/ (GNOME: gio open)"
 open_link GNOME "ut2k3://127.0.0.1:7777/"
@@ -78,13 +111,38 @@ wait_log "$ut2003_log" || fail "UT2003.exe was not started: $(cat "$root/xdg-ope
 tr -d '\r' <"$ut2003_log" | sed 's/^/   /'
 logged "$ut2003_log" 'arguments=127.0.0.1:7777' || fail "the game's arguments are not exactly 127.0.0.1:7777"
 logged "$ut2003_log" 'show=2' || fail "the game was not started minimized"
-logged "$ut2003_log" 'command=c:\\ut2003\\system\\UT2003.exe 127.0.0.1:7777' || fail "not started from the handler copy's folder"
+logged_any_case "$ut2003_log" 'command=c:\\ut2003\\system\\UT2003.exe 127.0.0.1:7777' || fail "not started from the handler copy's folder"
+# The loader writes the link into UT's command line as it is (in double
+# quotes only when it holds a blank or a tab).
 for mode in GNOME generic; do
     step "xdg-open unreal://127.0.0.1:7777/ ($mode)"
     open_link $mode "unreal://127.0.0.1:7777/"
     wait_log "$ut_log" || fail "unrealtournament.exe was not started: $(cat "$root/xdg-open.out")"
-    logged "$ut_log" 'arguments="unreal://127.0.0.1:7777/"' || fail "UT got $(grep arguments= "$ut_log")"
+    logged "$ut_log" 'arguments=unreal://127.0.0.1:7777/' || fail "UT got $(grep arguments= "$ut_log")"
     echo "   $(tr -d '\r' <"$ut_log" | grep arguments=)"
+done
+
+step "links that name a canary variable, as Windows and shells would expand it: through GIO and the generic mode"
+# unreal both ways to UT; ut2k3 through GIO to the handler copy, and in the
+# generic mode to nothing (it takes a scheme with a digit for a file name).
+for link in 'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'unreal://x/%1%*%~dp0%~1' \
+            'unreal://x/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}`id`'; do
+    for mode in GNOME generic; do
+        open_link $mode "$link"
+        wait_log "$ut_log" || fail "unrealtournament.exe was not started for $link: $(cat "$root/xdg-open.out")"
+        logged_exactly "$ut_log" "arguments=$link" || fail "UT got $(grep arguments= "$ut_log") for $link"
+        echo "   $mode: $(tr -d '\r' <"$ut_log" | grep arguments=)"
+    done
+done
+for link in 'ut2k3://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'ut2k3://x/%1%*%~dp0%~1'; do
+    open_link GNOME "$link"
+    wait_log "$ut2003_log" || fail "UT2003.exe was not started for $link: $(cat "$root/xdg-open.out")"
+    address=$(sed 's|^ut2k3://||; s|/||g' <<<"$link")
+    logged_exactly "$ut2003_log" "arguments=$address" || fail "UT2003 got $(grep arguments= "$ut2003_log") for $link"
+    echo "   GNOME: $(tr -d '\r' <"$ut2003_log" | grep arguments=)"
+    open_link generic "$link"
+    sleep 2
+    [ -f "$ut2003_log" ] && fail "the generic mode started UT2003 for $link"
 done
 
 step "hostile links through xdg-open (GIO), the table of the fault tests"

@@ -5,6 +5,10 @@
 //   velqor-fault-patch set KEY NAME TEXT  one basRegistry::SetValue
 // The registry store and the folders are those of VELQOR_SYSTEM_ROOT.
 //
+// With VELQOR_FAULT_UNLINK_SELF=1 the process first removes its own file (run
+// it from a copy): a program whose file is gone, so that the handler copy has
+// no source.
+//
 // With VELQOR_KILL_AT=N the process sends itself SIGKILL just before its Nth
 // call that changes a file (write, pwrite, fsync, ftruncate, rename, unlink,
 // fchmod), so a test can stop the patch at every point where it touches the
@@ -98,6 +102,11 @@ int fchmod(int fd, mode_t mode) {
 }
 
 int main(int argc, char** argv) {
+    if (std::getenv("VELQOR_FAULT_UNLINK_SELF")) {
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) self[n] = '\0', ::unlink(self);
+    }
     const std::string verb = argc > 1 ? argv[1] : "";
     auto text = [](const char* utf8) { return unixsys::Utf16(utf8); };
     if (verb == "patch" && argc == 4) {

@@ -62,4 +62,18 @@ grep -qx 'arguments=127.0.0.1:7777' "$log" || fail "the game's arguments are not
 grep -qx 'show=2' "$log" || fail "the game was not started minimized (wShowWindow 2)"
 grep -qix 'command=c:\\ut2003\\system\\UT2003.exe 127.0.0.1:7777' "$log" ||
     fail "the game was not started from the handler copy's folder"
-echo "PASS: patch, registry, handler copy and link through the shell"
+
+step "links with %1, %* and %~ of their own through Wine's shell, as a Windows browser hands them on"
+# The shell puts the link in the place of the command's "%1" once; nothing in
+# the link is read as a placeholder.
+for link in 'ut2k3://x/%1' 'ut2k3://x/%*' 'ut2k3://x/%~dp0%~1%2'; do
+    shell_open_link "$link" "$log" >/dev/null
+    address=$(sed 's|^ut2k3://||; s|/||g' <<<"$link")
+    tr -d '\r' <"$log" | grep -qxF "arguments=$address" || fail "$link: the game got $(grep arguments= "$log")"
+    echo "   $link: arguments=$address"
+done
+# Windows expands %NAME% in the file of ShellExecuteEx only with
+# SEE_MASK_DOENVSUBST (its documentation of SHELLEXECUTEINFO); Wine 8 expands
+# it always (dlls/shell32/shlexec.c, SHELL_execute), before the handler runs.
+echo "   ut2k3://x/?n=%VELQOR_CANARY%: skipped under Wine, whose ShellExecuteEx expands environment references in every link"
+echo "PASS: patch, registry, handler copy and links through the shell"

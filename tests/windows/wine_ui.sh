@@ -72,15 +72,19 @@ expect_value() {
     echo "   $key [${name:-default}] = $actual"
 }
 
+# The folder under c:\ that velqor.exe is started from; a script may choose
+# another before fake_installs.
+velqor_folder=${velqor_folder:-velqor}
+
 # Both games installed as fake copies (FAKE_GAME_EXE) in c:\unrealtournament and
-# c:\ut2003, VELQOR_EXE in c:\velqor, no ut2k3 scheme, and the unreal scheme
-# as the last game installed left it: pointing at UT2003.
+# c:\ut2003, VELQOR_EXE in c:\$velqor_folder, no ut2k3 scheme, and the unreal
+# scheme as the last game installed left it: pointing at UT2003.
 fake_installs() {  # fake_installs VELQOR_EXE FAKE_GAME_EXE
-    rm -rf "$drive_c/unrealtournament" "$drive_c/ut2003" "$drive_c/velqor"
-    mkdir -p "$drive_c/unrealtournament/system" "$drive_c/ut2003/system" "$drive_c/velqor"
+    rm -rf "$drive_c/unrealtournament" "$drive_c/ut2003" "$drive_c/$velqor_folder"
+    mkdir -p "$drive_c/unrealtournament/system" "$drive_c/ut2003/system" "$drive_c/$velqor_folder"
     cp "$2" "$drive_c/unrealtournament/system/unrealtournament.exe"
     cp "$2" "$drive_c/ut2003/system/UT2003.exe"
-    cp "$1" "$drive_c/velqor/velqor.exe"
+    cp "$1" "$drive_c/$velqor_folder/velqor.exe"
     "$wine" reg delete 'HKCR\ut2k3' /f >/dev/null 2>&1 || true
     "$wine" reg delete 'HKCR\unreal' /f >/dev/null 2>&1 || true
     "$wine" reg add 'HKCR\unreal' /ve /d 'URL:Unreal Protocol' /f >/dev/null
@@ -88,10 +92,10 @@ fake_installs() {  # fake_installs VELQOR_EXE FAKE_GAME_EXE
     "$wine" reg add 'HKCR\unreal\Shell\open\command' /ve /d 'C:\ut2003\System\UT2003.exe "%1"' /f >/dev/null
 }
 
-# Starts c:\velqor\velqor.exe in the background as $velqor_pid and sets $main
-# to its main window.
+# Starts c:\$velqor_folder\velqor.exe in the background as $velqor_pid and
+# sets $main to its main window.
 start_velqor() {
-    "$wine" 'C:\velqor\velqor.exe' >/dev/null 2>&1 &
+    "$wine" "C:\\$velqor_folder\\velqor.exe" >/dev/null 2>&1 &
     velqor_pid=$!
     main=$(find_window Velqor) || fail "the main window did not open"
 }

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Files planted where velqor.exe writes or removes files under Wine, as a
+# hostile local user (or an interrupted patch) would leave them: one row each.
+# The desktop registration (the launcher in the prefix, the entry,
+# mimeapps.list) and the clean-up of unfinished handler copies run alone in
+# velqor-wine-probe.exe; each row checks what must have happened, and that
+# nothing outside Velqor's own names was written or removed.
+#
+#   wine_planted_files.sh WINE_PROBE_EXE
+#
+# Expects WINEPREFIX, WINELOADER and a running wineserver for the prefix.
+set -euo pipefail
+probe=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../windows/wine_ui.sh"
+
+root=$(mktemp -d /tmp/velqor-wine-planted-XXXXXX)
+prefix=$(realpath "$WINEPREFIX")
+cleanup() { rm -rf "$root"; rm -f "$prefix"/velqor-*.sh*; }
+trap cleanup EXIT
+
+failures=0
+row_failed() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
+
+# A fresh home for the row; the registration of ut2k3 for the handler copy.
+fresh() {
+    row=$1
+    home=$root/$(tr -c 'a-z0-9\n' '-' <<<"$row")
+    mkdir -p "$home/data/applications" "$home/config"
+    apps=$home/data/applications list=$home/config/mimeapps.list
+    launcher=$prefix/velqor-ut2k3.sh
+    rm -f "$prefix"/velqor-*.sh*
+    printf 'keep me\n' > "$root/victim"
+}
+register() {
+    HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
+        timeout 60 "$wine" "$probe" desktop ut2k3 'c:\ut2003\system\velqor.exe' 2>/dev/null | tr -d '\r'
+}
+victim_kept() { [ "$(cat "$root/victim" 2>/dev/null)" = "keep me" ] || row_failed "the victim file was changed or removed"; }
+ours_in_list() { grep -qx 'x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$1" || row_failed "no default for ut2k3 in $1"; }
+hex=0123456789abcdef
+
+fresh "links planted under the temporary names of the launcher, the entry and mimeapps.list"
+for file in "$launcher" "$apps/velqor-ut2k3.desktop" "$list"; do ln -s "$root/victim" "$file.velqor-write-$hex"; done
+note=$(register)
+[ -z "$note" ] || row_failed "note: $note"
+victim_kept
+ours_in_list "$list"
+grep -q "^Exec=/bin/sh $launcher %u\$" "$apps/velqor-ut2k3.desktop" || row_failed "Exec: $(grep ^Exec= "$apps/velqor-ut2k3.desktop")"
+echo "   $row: ok"
+
+fresh "the launcher and the entry are links to another file"
+ln -s "$root/victim" "$launcher"
+ln -s "$root/victim" "$apps/velqor-ut2k3.desktop"
+note=$(register)
+[ -z "$note" ] || row_failed "note: $note"
+victim_kept
+[ -f "$launcher" ] && [ ! -L "$launcher" ] || row_failed "the launcher is not a file of its own"
+[ -f "$apps/velqor-ut2k3.desktop" ] && [ ! -L "$apps/velqor-ut2k3.desktop" ] || row_failed "the entry is not a file of its own"
+echo "   $row: ok"
+
+fresh "mimeapps.list is a link to the user's settings elsewhere"
+mkdir -p "$home/dotfiles"
+printf '[Default Applications]\ntext/html=ff.desktop;\n' > "$home/dotfiles/mimeapps.list"
+ln -s "$home/dotfiles/mimeapps.list" "$list"
+note=$(register)
+[ -z "$note" ] || row_failed "note: $note"
+[ -L "$list" ] || row_failed "the link was replaced by a file"
+ours_in_list "$home/dotfiles/mimeapps.list"
+grep -qx 'text/html=ff.desktop;' "$home/dotfiles/mimeapps.list" || row_failed "a line of the user's was lost"
+echo "   $row: ok"
+
+fresh "mimeapps.list is a FIFO"
+mkfifo "$list"
+note=$(register) || row_failed "the registration did not end (status $?)"
+[[ "$note" == *"$list is not a regular file, so it was left as it is."* ]] || row_failed "note: $note"
+[ -p "$list" ] || row_failed "the FIFO is gone"
+[ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "the entry was written all the same"
+echo "   $row: ok"
+
+fresh "mimeapps.list is read-only"
+printf '[Default Applications]\ntext/html=ff.desktop;\n' > "$list"
+chmod 444 "$list"
+before=$(cat "$list")
+note=$(register)
+[[ "$note" == *"$list is read-only, so it was left as it is."* ]] || row_failed "note: $note"
+[ "$(cat "$list")" = "$before" ] || row_failed "the file was changed"
+[ "$(stat -c %a "$list")" = 444 ] || row_failed "its mode was changed"
+echo "   $row: ok"
+
+fresh "mimeapps.list has CRLF line ends"
+printf '# mine\r\n[Added Associations]\r\ntext/plain=ed.desktop;\r\n' > "$list"
+note=$(register)
+[ -z "$note" ] || row_failed "note: $note"
+ours_in_list <(tr -d '\r' < "$list")
+[ "$(grep -c $'\r$' "$list")" = "$(wc -l < "$list")" ] || row_failed "a line without CR: $(od -c "$list" | head)"
+echo "   $row: ok"
+
+fresh "leftovers of an interrupted write beside mimeapps.list, and a user's files that look like them"
+printf '[Default Applications]\n' > "$list"
+printf 'half' > "$list.velqor-write-$hex"
+users=("$list.velqor-write-notes.txt" "$home/config/MIMEAPPS.LIST.VELQOR-WRITE-0123456789ABCDEF"
+       "$list.velqor-write-0123456789ABCDEF")
+for user in "${users[@]}"; do printf "the user's" > "$user"; done
+note=$(register)
+[ -z "$note" ] || row_failed "note: $note"
+[ ! -e "$list.velqor-write-$hex" ] || row_failed "the leftover is still there"
+for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || row_failed "$user was changed or removed"; done
+ours_in_list "$list"
+echo "   $row: ok"
+
+fresh "leftovers of an unfinished handler copy, a user's files that look like them, and a planted link"
+system=$drive_c/velqor-planted/system
+rm -rf "$drive_c/velqor-planted"
+mkdir -p "$system"
+printf 'half' > "$system/velqor.exe.velqor-copy-$hex"
+ln -s "$root/victim" "$system/velqor.exe.velqor-copy-fedcba9876543210"
+users=("$system/velqor.exe.velqor-copy-notes.txt" "$system/VELQOR.EXE.VELQOR-COPY-0011223344556677"
+       "$system/velqor.exe.velqor-copy-8899AABBCCDDEEFF")
+for user in "${users[@]}"; do printf "the user's" > "$user"; done
+timeout 60 "$wine" "$probe" remove-copies 'c:\velqor-planted\system\velqor.exe' || row_failed "status $?"
+[ ! -e "$system/velqor.exe.velqor-copy-$hex" ] || row_failed "the leftover is still there"
+for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || row_failed "$user was changed or removed"; done
+# Wine shows the link as the file it names, and would delete that file.
+victim_kept
+rm -rf "$drive_c/velqor-planted"
+echo "   $row: ok"
+
+[ $failures -eq 0 ] || fail "$failures checks failed"
+echo "PASS: files planted around velqor.exe's own under Wine"

@@ -1,0 +1,41 @@
+// velqor-wine-probe: one platform call in a process of its own, for the Wine
+// scripts that plant files and look at what the call did with them.
+//   velqor-wine-probe desktop SCHEME PROGRAM    RegisterSchemeWithDesktop; prints its note
+//   velqor-wine-probe remove-copies DESTINATION RemoveUnfinishedCopies
+// Output is UTF-8. Exits 0 when the call was made, 64 on a wrong command line.
+#include "win.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+namespace {
+
+void PrintUtf8(const std::u16string& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, winsys::Wide(text), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, winsys::Wide(text), static_cast<int>(text.size()), utf8.data(), size, nullptr,
+                        nullptr);
+    utf8 += '\n';
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+}  // namespace
+
+int main() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr || count < 3) return 64;
+    const std::wstring verb = arguments[1];
+    if (verb == L"desktop" && count == 4) {
+        PrintUtf8(sys::RegisterSchemeWithDesktop(winsys::FromWide(arguments[2]), winsys::FromWide(arguments[3])));
+        return 0;
+    }
+    if (verb == L"remove-copies" && count == 3) {
+        sys::RemoveUnfinishedCopies(winsys::FromWide(arguments[2]));
+        return 0;
+    }
+    return 64;
+}
