@@ -7,7 +7,8 @@
 #   wine_xdg_open_to_game.sh VELQOR_EXE FAKE_GAME_EXE HOSTILE-LINKS-SCRIPT SCREENSHOT_FOLDER
 #
 # Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), WINELOADER,
-# a running wineserver for it, and DISPLAY. The ut2k3 road goes through GIO
+# a running wineserver for it, and DISPLAY; VELQOR_WINE and VELQOR_WINE_HOST
+# name another Wine (tests/windows/wine_ui.sh). The ut2k3 road goes through GIO
 # (XDG_CURRENT_DESKTOP=GNOME); unreal goes through GIO and xdg-open's generic mode.
 set -euo pipefail
 velqor_exe=$1 fake_game=$2 hostile=$3 shots=$4
@@ -47,6 +48,10 @@ velqor_pid=
 
 step "the desktop entries and mimeapps.list"
 loader=${WINELOADER:-/usr/lib/wine/wine64}
+# Wine hands a 32-bit program the 32-bit loader (the same name without "64"),
+# as its own 32-bit cmd.exe shows: that is the loader velqor.exe names.
+pe_header=$(od -An -tu4 -j60 -N4 "$velqor_exe" | tr -d ' ')
+[ "$(od -An -tx2 -j$((pe_header + 4)) -N2 "$velqor_exe" | tr -d ' ')" = 014c ] && loader=${loader%64}
 check_entries "$apps" "env WINEPREFIX=$(realpath "$WINEPREFIX") WINELOADER=$loader $loader start %u"
 check_mimeapps "$XDG_CONFIG_HOME/mimeapps.list"
 # Started from Wine, the refresh runs on its own: wait for it.
@@ -64,9 +69,9 @@ open_link() {
     if [ "$1" = generic ]; then
         # The generic mode splits the data folders at blanks: a name without one.
         ln -sfn "$XDG_DATA_HOME" "$root/data"
-        XDG_DATA_HOME=$root/data xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
+        XDG_DATA_HOME=$root/data on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     else
-        XDG_CURRENT_DESKTOP=$1 xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
+        XDG_CURRENT_DESKTOP=$1 on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     fi
 }
 wait_log() { for _ in $(seq 100); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }

@@ -1,8 +1,17 @@
 # What the end-to-end tests under Wine share: the Wine command, fake installs,
 # finding, clicking and closing windows, and reading the registry. Sourced;
 # expects WINEPREFIX.
+#
+# Which Wine: VELQOR_WINE runs a Windows program (default tools/wine64-run,
+# the host's 64-bit Wine; tools/wine32-run is the Wine of build/x86-root that
+# runs the shipped 32-bit velqor.exe), and VELQOR_WINE_HOST a Linux command on
+# the system where that Wine is installed (default: here; tools/x86-run for
+# build/x86-root). The X display, /tmp and this checkout are the same on both.
 
-wine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/wine64-run"
+wine=${VELQOR_WINE:-"$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/wine64-run"}
+# on_wine_host COMMAND...: runs a Linux command beside Wine, such as xdg-open,
+# whose desktop entries start Wine.
+on_wine_host() { ${VELQOR_WINE_HOST:+"$VELQOR_WINE_HOST"} "$@"; }
 drive_c="$WINEPREFIX/drive_c"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
