@@ -63,7 +63,7 @@ suite() {
         tools/x86-root
         wine=$root/tools/wine32-run
         # The root's 64-bit wineserver serves its 32-bit programs too.
-        wineserver=("$root/tools/x86-run" /usr/lib/wine/wineserver64)
+        wineserver=("$root/tools/wine32-run" wineserver)
         export VELQOR_WINE_HOST=$root/tools/x86-run
         timeout=300  # emulated: each program start takes a second or two
     fi
