@@ -56,7 +56,7 @@ suite() {
         echo "== Windows x64: the 64-bit build under the host's Wine"
         wine=$root/tools/wine64-run
         wineserver=(/usr/lib/wine/wineserver64)
-        unset VELQOR_WINE_HOST
+        unset VELQOR_WINE_HOST VELQOR_WINE_WAIT_SCALE
         timeout=120
     else
         echo "== Windows x86: the shipped 32-bit build under 32-bit Wine in build/x86-root"
@@ -65,7 +65,10 @@ suite() {
         # The root's 64-bit wineserver serves its 32-bit programs too.
         wineserver=("$root/tools/wine32-run" wineserver)
         export VELQOR_WINE_HOST=$root/tools/x86-run
-        timeout=300  # emulated: each program start takes a second or two
+        # Emulated, each 32-bit program takes a second or more to start: the
+        # scripts wait three times as long for windows, boxes and the game.
+        export VELQOR_WINE_WAIT_SCALE=3
+        timeout=300
     fi
     # The scripts of the end-to-end tests take this Wine (tests/windows/wine_ui.sh).
     export VELQOR_WINE=$wine

@@ -56,7 +56,7 @@ check_entries "$apps" "env WINEPREFIX=$(realpath "$WINEPREFIX") WINELOADER=$load
 check_mimeapps "$XDG_CONFIG_HOME/mimeapps.list"
 # Started from Wine, the refresh runs on its own: wait for it.
 if command -v update-desktop-database >/dev/null; then
-    for _ in $(seq 50); do grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" && break; sleep 0.2; done
+    for _ in $(seq "$(tries 50)"); do grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" && break; sleep 0.2; done
     grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || fail "the desktop database was not refreshed"
 fi
 
@@ -74,7 +74,7 @@ open_link() {
         XDG_CURRENT_DESKTOP=$1 on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     fi
 }
-wait_log() { for _ in $(seq 100); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
+wait_log() { for _ in $(seq "$(tries 100)"); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
 logged() { tr -d '\r' <"$1" | grep -qx "$2"; }
 
 step "xdg-open ut2k3://127.0.0.1:7777/ (GNOME: gio open)"
@@ -101,9 +101,10 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     name=${cases[i]} link=${cases[i+1]} expected=${cases[i+2]}
     open_link GNOME "$link"
     # The end of each road: the game's log, or the handler's box for a link
-    # without a valid address; neither within 6 s, Wine's shell gave up.
+    # without a valid address; neither within 6 s (times the wait scale),
+    # Wine's shell gave up.
     outcome="not started"
-    for _ in $(seq 30); do
+    for _ in $(seq "$(tries 30)"); do
         if [ -f "$ut2003_log" ]; then outcome=started; break; fi
         if box=$(window_titled velqor); then
             [ -z "$shot" ] && { sleep 0.3; import -window "$box" -strip "$shots/wine-desktop-hostile-link.png"; shot=1; }

@@ -12,6 +12,9 @@ wine=${VELQOR_WINE:-"$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/w
 # on_wine_host COMMAND...: runs a Linux command beside Wine, such as xdg-open,
 # whose desktop entries start Wine.
 on_wine_host() { ${VELQOR_WINE_HOST:+"$VELQOR_WINE_HOST"} "$@"; }
+# tries N: how many tries of 0.2 s a wait makes, N times VELQOR_WINE_WAIT_SCALE
+# (1 unless given): an emulated Wine takes seconds to start a program.
+tries() { echo $(($1 * ${VELQOR_WINE_WAIT_SCALE:-1})); }
 drive_c="$WINEPREFIX/drive_c"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,7 +32,7 @@ window_titled() {
 
 # Waits for the window to appear (TRIES of 0.2 s, 20 s unless given), or to be gone.
 find_window() {  # find_window TITLE [TRIES]
-    for _ in $(seq "${2:-100}"); do
+    for _ in $(seq "$(tries "${2:-100}")"); do
         window_titled "$1" && return 0
         sleep 0.2
     done
@@ -37,7 +40,7 @@ find_window() {  # find_window TITLE [TRIES]
 }
 
 gone() {
-    for _ in $(seq 100); do
+    for _ in $(seq "$(tries 100)"); do
         window_titled "$1" >/dev/null || return 0
         sleep 0.2
     done
@@ -115,7 +118,7 @@ click_patch() {
 # Closes the main window: velqor.exe must end with it, with status 0.
 close_velqor() {
     close_window "$main"
-    for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
+    for _ in $(seq "$(tries 100)"); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
     kill -0 "$velqor_pid" 2>/dev/null && fail "velqor.exe still runs after its last window closed"
     wait "$velqor_pid" || fail "velqor.exe ended with status $?"
 }
@@ -125,7 +128,7 @@ close_velqor() {
 shell_open_link() {  # shell_open_link LINK LOG
     rm -f "$2"
     env -u VELQOR_PROBE_LOG "$wine" start "$1" || fail "wine start failed"
-    for _ in $(seq 100); do [ -f "$2" ] && break; sleep 0.2; done
+    for _ in $(seq "$(tries 100)"); do [ -f "$2" ] && break; sleep 0.2; done
     [ -f "$2" ] || fail "UT2003.exe was not started"
     tr -d '\r' <"$2" | sed 's/^/   /'
 }
