@@ -10,7 +10,8 @@
 #   wine_xdg_open_to_game.sh VELQOR_EXE FAKE_GAME_EXE HOSTILE-LINKS-SCRIPT SCREENSHOT_FOLDER
 #
 # Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), WINELOADER,
-# a running wineserver for it, and DISPLAY. The ut2k3 road goes through GIO
+# a running wineserver for it, and DISPLAY; VELQOR_WINE and VELQOR_WINE_HOST
+# name another Wine (tests/windows/wine_ui.sh). The ut2k3 road goes through GIO
 # (XDG_CURRENT_DESKTOP=GNOME); unreal goes through GIO and xdg-open's generic mode.
 set -euo pipefail
 velqor_exe=$1 fake_game=$2 hostile=$3 shots=$4
@@ -81,7 +82,7 @@ check_mimeapps "$root/dotfiles/mimeapps.list"
 [ -L "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "the link to mimeapps.list was replaced by a file"
 # Started from Wine, the refresh runs on its own: wait for it.
 if command -v update-desktop-database >/dev/null; then
-    for _ in $(seq 50); do grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" && break; sleep 0.2; done
+    for _ in $(seq "$(tries 50)"); do grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" && break; sleep 0.2; done
     grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || fail "the desktop database was not refreshed"
 fi
 
@@ -94,12 +95,12 @@ open_link() {
     if [ "$1" = generic ]; then
         # The generic mode splits the data folders at blanks: a name without one.
         ln -sfn "$XDG_DATA_HOME" "$root/data"
-        XDG_DATA_HOME=$root/data xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
+        XDG_DATA_HOME=$root/data on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     else
-        XDG_CURRENT_DESKTOP=$1 xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
+        XDG_CURRENT_DESKTOP=$1 on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     fi
 }
-wait_log() { for _ in $(seq 100); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
+wait_log() { for _ in $(seq "$(tries 100)"); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
 logged() { tr -d '\r' <"$1" | grep -qx "$2"; }
 logged_exactly() { tr -d '\r' <"$1" | grep -qxF -- "$2"; }
 # Drive letters as Wine writes them: either case.
@@ -154,9 +155,10 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     name=${cases[i]} link=${cases[i+1]} expected=${cases[i+2]}
     open_link GNOME "$link"
     # The end of each road: the game's log, or the handler's box for a link
-    # without a valid address; neither within 6 s, Wine's shell gave up.
+    # without a valid address; neither within 6 s (times the wait scale),
+    # Wine's shell gave up.
     outcome="not started"
-    for _ in $(seq 30); do
+    for _ in $(seq "$(tries 30)"); do
         if [ -f "$ut2003_log" ]; then outcome=started; break; fi
         if box=$(window_titled velqor); then
             [ -z "$shot" ] && { sleep 0.3; import -window "$box" -strip "$shots/wine-desktop-hostile-link.png"; shot=1; }

@@ -1,8 +1,20 @@
 # What the end-to-end tests under Wine share: the Wine command, fake installs,
 # finding, clicking and closing windows, and reading the registry. Sourced;
 # expects WINEPREFIX.
+#
+# Which Wine: VELQOR_WINE runs a Windows program (default tools/wine64-run,
+# the host's 64-bit Wine; tools/wine32-run is the Wine of build/x86-root that
+# runs the shipped 32-bit velqor.exe), and VELQOR_WINE_HOST a Linux command on
+# the system where that Wine is installed (default: here; tools/x86-run for
+# build/x86-root). The X display, /tmp and this checkout are the same on both.
 
-wine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/wine64-run"
+wine=${VELQOR_WINE:-"$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/wine64-run"}
+# on_wine_host COMMAND...: runs a Linux command beside Wine, such as xdg-open,
+# whose desktop entries start Wine.
+on_wine_host() { ${VELQOR_WINE_HOST:+"$VELQOR_WINE_HOST"} "$@"; }
+# tries N: how many tries of 0.2 s a wait makes, N times VELQOR_WINE_WAIT_SCALE
+# (1 unless given): an emulated Wine takes seconds to start a program.
+tries() { echo $(($1 * ${VELQOR_WINE_WAIT_SCALE:-1})); }
 drive_c="$WINEPREFIX/drive_c"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -20,7 +32,7 @@ window_titled() {
 
 # Waits for the window to appear (TRIES of 0.2 s, 20 s unless given), or to be gone.
 find_window() {  # find_window TITLE [TRIES]
-    for _ in $(seq "${2:-100}"); do
+    for _ in $(seq "$(tries "${2:-100}")"); do
         window_titled "$1" && return 0
         sleep 0.2
     done
@@ -28,7 +40,7 @@ find_window() {  # find_window TITLE [TRIES]
 }
 
 gone() {
-    for _ in $(seq 100); do
+    for _ in $(seq "$(tries 100)"); do
         window_titled "$1" >/dev/null || return 0
         sleep 0.2
     done
@@ -110,7 +122,7 @@ click_patch() {
 # Closes the main window: velqor.exe must end with it, with status 0.
 close_velqor() {
     close_window "$main"
-    for _ in $(seq 100); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
+    for _ in $(seq "$(tries 100)"); do kill -0 "$velqor_pid" 2>/dev/null || break; sleep 0.2; done
     kill -0 "$velqor_pid" 2>/dev/null && fail "velqor.exe still runs after its last window closed"
     wait "$velqor_pid" || fail "velqor.exe ended with status $?"
 }
@@ -120,7 +132,7 @@ close_velqor() {
 shell_open_link() {  # shell_open_link LINK LOG
     rm -f "$2"
     env -u VELQOR_PROBE_LOG "$wine" start "$1" || fail "wine start failed"
-    for _ in $(seq 100); do [ -f "$2" ] && break; sleep 0.2; done
+    for _ in $(seq "$(tries 100)"); do [ -f "$2" ] && break; sleep 0.2; done
     [ -f "$2" ] || fail "UT2003.exe was not started"
     tr -d '\r' <"$2" | sed 's/^/   /'
 }
