@@ -49,7 +49,8 @@ velqor_pid=
 step "the desktop entries and mimeapps.list"
 loader=${WINELOADER:-/usr/lib/wine/wine64}
 # Wine hands a 32-bit program the 32-bit loader (the same name without "64"),
-# as its own 32-bit cmd.exe shows: that is the loader velqor.exe names.
+# as its own 32-bit cmd.exe shows: that is the loader velqor.exe names. The
+# PE header's machine field tells the builds apart (014c: i386).
 pe_header=$(od -An -tu4 -j60 -N4 "$velqor_exe" | tr -d ' ')
 [ "$(od -An -tx2 -j$((pe_header + 4)) -N2 "$velqor_exe" | tr -d ' ')" = 014c ] && loader=${loader%64}
 check_entries "$apps" "env WINEPREFIX=$(realpath "$WINEPREFIX") WINELOADER=$loader $loader start %u"
