@@ -22,9 +22,18 @@ protected:
     }
 
     // Opens the picker from the main window and answers it with the command.
+    // An error is a failure that names it: the answering thread is joined
+    // first (a thread left running would end the program without a word).
     std::u16string PickAndAnswer(const std::u16string& startFolder, WPARAM command) {
         std::thread user([&] { seen = dialogs::WaitAndClose(GetCurrentProcessId(), command); });
-        std::u16string result = Module2::BrowseForFolder(window, u"Select A Destination Folder", startFolder);
+        std::u16string result;
+        try {
+            result = Module2::BrowseForFolder(window, u"Select A Destination Folder", startFolder);
+        } catch (const sys::Error& error) {
+            ADD_FAILURE() << "BrowseForFolder raised error " << error.Number() << ": " << sys::ToAnsi(error.Message());
+        } catch (...) {
+            ADD_FAILURE() << "BrowseForFolder raised an exception";
+        }
         user.join();
         return result;
     }
