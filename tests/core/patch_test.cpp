@@ -143,7 +143,7 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
         SetUp();
         if (!c.unrealKey) registry().Reset();
         if (c.ut2k3Works) {
-            testfiles::WriteFile(handler(), "an older copy");
+            testfiles::WriteProgram(handler(), AnotherVersion());
             for (const RegistryWrite& w : Ut2k3Registration(ut2003))
                 registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
         }
@@ -170,8 +170,8 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
             said.push_back(u"Running Velqor as administrator registers it for every user of this computer.");
         }
         EXPECT_EQ(result.message, said);
-        EXPECT_EQ(testfiles::ReadFile(handler()),
-                  c.ut2k3Works ? std::string("an older copy") : testfiles::ReadFile(sys::ProgramPath()));
+        // Compared, not printed: they are programs.
+        EXPECT_TRUE(c.ut2k3Works ? testfiles::ReadFile(handler()) == AnotherVersion() : IsCopyOfTheProgram(handler()));
 
         // This user sees the new registrations; the machine's stay as they were.
         if (c.unrealKey) EXPECT_EQ(patch::ReadStatus().statunreal, u"unreal:// = unrealtournament.exe");
