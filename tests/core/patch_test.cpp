@@ -575,6 +575,15 @@ TEST_F(Patch, FailedLookupsStopThePatch) {
         EXPECT_EQ(testfiles::ReadFile(handler()), "an older copy");
     }
 
+    // Without Unreal Tournament the unreal key is never looked at, so one that
+    // cannot be read stops nothing.
+    registry().failQuery.clear();
+    registry().failOpen = {{"UNREAL", busy}};
+    registry().calls.clear();
+    Run(base + u"\\no ut here", ut2003);
+    EXPECT_EQ(result.message[0], u"ut2k3:// is set up, but unreal:// was left unchanged:");
+    EXPECT_EQ(Writes(), std::vector<std::string>{}) << "ut2k3:// already starts this handler";
+
     // "Not found" from the open is an absent key: the scheme is written.
     registry().failQuery.clear();
     registry().failOpen = {{"UT2K3", sys::statusFileNotFound}};
