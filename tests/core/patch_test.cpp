@@ -330,11 +330,15 @@ TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
             registry().Reset();
             registry().Put("unreal", "", sys::regSz, Sz(u"x"));
             if (c.plant) testfiles::MakeGame(c.folder, asUt2003 ? u"ut2003.exe" : u"unrealtournament.exe");
+            // A name the test's own file functions cannot make (the code page's
+            // limits on Windows) leaves the game missing.
+            const bool found = c.plant && patch::FileExists(c.folder + (asUt2003 ? u"\\system\\ut2003.exe"
+                                                                               : u"\\system\\unrealtournament.exe"));
             registry().calls.clear();
             Run(asUt2003 ? ut : c.folder, asUt2003 ? c.folder : ut2003);
             const std::u16string game = asUt2003 ? u"Unreal Tournament 2003" : u"Unreal Tournament";
             const std::u16string why =
-                c.reason ? u"The " + game + u" folder \"" + c.folder + u"\" cannot be used: "
+                found ? u"The " + game + u" folder \"" + c.folder + u"\" cannot be used: "
                          : game + u" was not found: there is no file " + c.folder +
                                (asUt2003 ? u"\\system\\ut2003.exe." : u"\\system\\unrealtournament.exe.");
             ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
@@ -350,7 +354,7 @@ TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
                 EXPECT_EQ(Writes(), Ut2k3Writes(ut2003));
                 EXPECT_TRUE(IsCopyOfTheProgram(handler()));
             }
-            if (c.reason) {
+            if (found) {
                 EXPECT_NE(result.message[asUt2003 ? 0 : 1].find(c.reason), std::u16string::npos);
             }
             EXPECT_TRUE(result.refresh);
@@ -362,11 +366,13 @@ TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
 // they make is kept by the next patch: a slash for a backslash, a closing
 // dot, \\?\ in front.
 TEST_F(Patch, FolderFormsThatWindowsReads) {
-    std::u16string slashes = ut2003;
-    for (char16_t& c : slashes) if (c == u'\\') c = u'/';
-    for (const std::u16string& folder : {slashes, ut2003 + u".", u"\\\\?\\" + ut2003}) {
-        SCOPED_TRACE(sys::ToAnsi(folder));
+    for (int form = 0; form < 3; ++form) {
         SetUp();
+        std::u16string folder = ut2003;
+        if (form == 0) for (char16_t& c : folder) if (c == u'\\') c = u'/';
+        if (form == 1) folder += u".";
+        if (form == 2) folder = u"\\\\?\\" + folder;
+        SCOPED_TRACE(sys::ToAnsi(folder));
         Run(ut, folder);
         ASSERT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
         EXPECT_EQ(Writes(), Concat(UnrealWrites(ut), Ut2k3Writes(folder)));
