@@ -122,6 +122,18 @@ bool IsWholeProgram(const std::u16string& path);
 // is undone), or which default was replaced. Never throws.
 std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std::u16string& program);
 
+// The text with each %NAME% replaced by the environment variable's value, the
+// name matched without regard to case, as the system expands a REG_EXPAND_SZ
+// value. A name that no variable has stays as written, percent signs and all,
+// and the text goes on after its closing percent sign.
+std::u16string ExpandEnvironment(const std::u16string& text);
+
+// True when the shell that runs a scheme's registered command reads every
+// percent sign in it as the start of a parameter or an environment reference,
+// as Wine's does ("100% UT" loses its percent sign and the blank after it);
+// Windows' reads only a percent sign before a digit, "*", "~" or a letter.
+bool ShellReadsEveryPercent();
+
 // Removes what copies to the destination that were ended before they finished
 // left beside it; copies still in progress, in any process, are left alone.
 void RemoveUnfinishedCopies(const std::u16string& destination);

@@ -15,6 +15,7 @@ inline constexpr std::int32_t statusAccessDenied = 5;        // ERROR_ACCESS_DEN
 inline constexpr std::int32_t statusInvalidHandle = 6;       // ERROR_INVALID_HANDLE
 inline constexpr std::int32_t statusNotEnoughMemory = 8;     // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr std::int32_t statusSharingViolation = 32;   // ERROR_SHARING_VIOLATION
+inline constexpr std::int32_t statusHandleDiskFull = 39;     // ERROR_HANDLE_DISK_FULL
 inline constexpr std::int32_t statusInvalidParameter = 87;   // ERROR_INVALID_PARAMETER
 inline constexpr std::int32_t statusDiskFull = 112;          // ERROR_DISK_FULL
 inline constexpr std::int32_t statusBadPathname = 161;       // ERROR_BAD_PATHNAME
@@ -22,6 +23,7 @@ inline constexpr std::int32_t statusMoreData = 234;          // ERROR_MORE_DATA
 inline constexpr std::int32_t statusNoAccess = 998;          // ERROR_NOACCESS
 inline constexpr std::int32_t statusBadDb = 1009;            // ERROR_BADDB
 inline constexpr std::int32_t statusRegistryIoFailed = 1016; // ERROR_REGISTRY_IO_FAILED
+inline constexpr std::int32_t statusIoDevice = 1117;         // ERROR_IO_DEVICE
 
 // Error numbers of sys::Error, as the program's runtime numbers its errors.
 inline constexpr std::int32_t errOverflow = 6;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/copy_error.h"
 #include "platform.h"
 #include "unix.h"
 
@@ -36,6 +37,25 @@ constexpr char temporaryMark[] = ".velqor-copy-";
     }
 }
 
+// The Win32 status that Windows gives where the host gave `error`: a missing
+// source is a file not found, a missing folder on the way a path not found,
+// and a folder where a file is meant is denied.
+std::int32_t CopyStatus(int error, bool source) {
+    switch (error) {
+        case ENOENT: return source ? statusFileNotFound : statusPathNotFound;
+        case ENOTDIR: return statusPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return statusAccessDenied;
+        case EBUSY:
+        case ETXTBSY: return statusSharingViolation;
+        case ENOSPC:
+        case EDQUOT: return statusDiskFull;
+        default: return statusIoDevice;
+    }
+}
+
 class Descriptor {
 public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -51,23 +71,34 @@ private:
 
 }  // namespace
 
+// Opens the source as a regular file; -1 with errno set for none.
+int OpenSource(const std::string& from, struct stat& st) {
+    st.st_mode = 0;
+    const int fd = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 void FileCopy(const std::u16string& source, const std::u16string& destination) {
     const std::string from = unixsys::HostPath(source);
     const std::string to = unixsys::HostPath(destination);
 
-    Descriptor in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (in.get() < 0 || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (in.get() >= 0 || errno == ENOENT) throw Error(errFileNotFound, u"File not found: " + source);
-        Fail(errno, source);
-    }
+    Descriptor in(OpenSource(from, st));
+    if (in.get() < 0) throw CopyError(CopyStatus(errno, true), source, destination);
 
     std::string temporary;
     Descriptor out(unixsys::CreateTemporaryBeside(to, temporaryMark, temporary));
-    if (out.get() < 0) Fail(errno, destination);
+    if (out.get() < 0) throw CopyError(CopyStatus(errno, false), source, destination);
     auto fail = [&](int error) {
         if (unixsys::IsTemporaryOf(out.get(), temporary)) unlink(temporary.c_str());
-        Fail(error, destination);
+        throw CopyError(CopyStatus(error, false), source, destination);
     };
 
     char buffer[1 << 16];
@@ -84,7 +115,7 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
     if (fchmod(out.get(), st.st_mode & 07777) != 0 || fsync(out.get()) != 0) fail(errno);
     // Renamed while still locked, so that no one takes it for a leftover.
     if (rename(temporary.c_str(), to.c_str()) != 0) fail(errno);
-    if (close(out.release()) != 0) Fail(errno, destination);
+    if (close(out.release()) != 0) throw CopyError(CopyStatus(errno, false), source, destination);
 }
 
 bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
@@ -134,10 +165,8 @@ void CheckCanCopyTo(const std::u16string& destination) {
         return;
     }
     // Said in the system's words, as Windows would say it.
-    if (error == EACCES || error == EPERM || error == EROFS) throw Error(errPermissionDenied, StatusText(statusAccessDenied));
-    if (error == ENOSPC || error == EDQUOT) throw Error(errDiskFull, StatusText(statusDiskFull));
-    if (error == ENOENT || error == ENOTDIR) throw Error(errPathNotFound, StatusText(statusPathNotFound));
-    throw Error(errPathFileAccess, unixsys::Utf16(std::strerror(error)));
+    const std::int32_t status = CopyStatus(error, false);
+    throw Error(CopyErrorNumber(status), StatusText(status));
 }
 
 void RemoveUnfinishedCopies(const std::u16string& destination) {
@@ -145,19 +174,13 @@ void RemoveUnfinishedCopies(const std::u16string& destination) {
 }
 
 std::u16string CopyProblem(const std::u16string& source, const std::u16string& destination) {
-    try {
-        const std::string from = unixsys::HostPath(source);
-        const std::string to = unixsys::HostPath(destination);
-        Descriptor in(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (in.get() < 0 || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            if (in.get() >= 0 || errno == ENOENT) throw Error(errFileNotFound, u"File not found: " + source);
-            Fail(errno, source);
-        }
-        // A folder under the destination's name: the rename would fail.
-        if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(EISDIR, destination);
-    } catch (const Error& error) {
-        return error.Message();
+    const std::string to = unixsys::HostPath(destination);
+    struct stat st;
+    Descriptor in(OpenSource(unixsys::HostPath(source), st));
+    if (in.get() < 0) return CopyError(CopyStatus(errno, true), source, destination).Message();
+    // A folder under the destination's name: the rename would fail.
+    if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return u"Could not copy " + source + u" to " + destination + u": " + destination + u" is a folder.";
     }
     return {};
 }

@@ -115,11 +115,11 @@ unixsys::RegName ValueName(const char* ansi) { return Name(sys::FromAnsi(ansi ? 
 
 // The names of a key path. Doubled and closing backslashes separate nothing,
 // as in Windows; a leading one is a bad path, except one when opening below
-// HKEY_CLASSES_ROOT, which Windows takes as the root itself.
+// HKEY_CLASSES_ROOT, which Windows takes as the root itself (a lone one too).
 std::int32_t SplitPath(const char* ansi, bool leadingAllowed, std::vector<unixsys::RegName>& names) {
     const std::u16string path = sys::FromAnsi(ansi ? ansi : "");
     std::size_t from = 0;
-    if (leadingAllowed && path.size() > 1 && path[0] == u'\\' && path[1] != u'\\') from = 1;
+    if (leadingAllowed && !path.empty() && path[0] == u'\\' && (path.size() == 1 || path[1] != u'\\')) from = 1;
     if (from < path.size() && path[from] == u'\\') return sys::statusBadPathname;
     while (from < path.size()) {
         std::size_t end = path.find(u'\\', from);
@@ -182,19 +182,21 @@ std::int32_t Find(unixsys::RegistryDb& db, const OpenKey& parent, const std::vec
 std::int32_t OpenOrCreate(sys::HKey key, const char* subKey, sys::HKey* result, bool create) {
     if (!result) return sys::statusInvalidParameter;
     *result = 0;
-    std::vector<unixsys::RegName> names;
-    if (std::int32_t status = SplitPath(subKey, !create && key == sys::hkeyClassesRoot, names)) return status;
     // Opening the key itself gives back the handle passed in, unchecked, as
-    // Windows does; creating it gives a new handle, except for a predefined
-    // root, which stays its own.
-    if (!create && names.empty()) {
+    // Windows does.
+    if (!create && (!subKey || !*subKey)) {
         *result = key;
         return 0;
     }
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
+    // A closed or invalid handle is reported as such before the path is judged.
     OpenKey parent;
     if (!registry.Resolve(key, parent)) return sys::statusInvalidHandle;
+    std::vector<unixsys::RegName> names;
+    if (std::int32_t status = SplitPath(subKey, !create && key == sys::hkeyClassesRoot, names)) return status;
+    // Creating the key itself gives a new handle, except for a predefined
+    // root, which stays its own; so does opening the root as "\".
     if (names.empty()) {
         *result = RootId(key) ? key : registry.NewHandle(parent);
         return 0;

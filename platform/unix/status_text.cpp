@@ -19,6 +19,8 @@ std::u16string StatusText(std::int32_t status) {
         case statusNoAccess: return u"Invalid access to memory location.";
         case statusBadDb: return u"The configuration registry database is corrupt.";
         case statusRegistryIoFailed: return u"An I/O operation initiated by the registry failed unrecoverably.";
+        case statusHandleDiskFull: return u"The disk is full.";
+        case statusIoDevice: return u"The request could not be performed because of an I/O device error.";
     }
     std::string digits = std::to_string(status);
     return u"Unknown error " + std::u16string(digits.begin(), digits.end()) + u".";

@@ -7,7 +7,6 @@
 // absolute path), for the command and everything it starts; else
 // VELQOR_SYSTEM_ROOT's or the default one.
 #include <stdlib.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,38 +15,11 @@
 #include "platform.h"
 #include "unix.h"
 
-extern char** environ;
-
 namespace {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "velqor-open: %s\n", message.c_str());
     return 1;
-}
-
-// %NAME% replaced by the environment variable's value, the name matched
-// without regard to case as Windows does; an unknown name stays as it is.
-std::string ExpandEnvironment(const std::string& text) {
-    std::string result;
-    std::size_t from = 0;
-    for (std::size_t open; (open = text.find('%', from)) != std::string::npos;) {
-        const std::size_t close = text.find('%', open + 1);
-        if (close == std::string::npos) break;
-        const std::string name = text.substr(open + 1, close - open - 1);
-        const char* value = nullptr;
-        for (char** e = environ; !name.empty() && *e && !value; ++e) {
-            if (strncasecmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=') value = *e + name.size() + 1;
-        }
-        result += text.substr(from, open - from);
-        if (value) {
-            result += unixsys::HostToAnsi(value);
-            from = close + 1;
-        } else {
-            result += '%';  // the closing % may open the next reference
-            from = open + 1;
-        }
-    }
-    return result + text.substr(from);
 }
 
 bool IsSchemeChar(char c, bool first) {
@@ -89,7 +61,7 @@ Lookup ReadCommand(const std::string& keyPath) {
     if (status == sys::statusFileNotFound) return {Found::NotRegistered, "", ""};
     if (status != 0) return Unreadable(status);
     if (type != sys::regSz && type != sys::regExpandSz) return {Found::NotRegistered, "", ""};
-    if (type == sys::regExpandSz) command = ExpandEnvironment(command);
+    if (type == sys::regExpandSz) command = sys::ToAnsi(sys::ExpandEnvironment(sys::FromAnsi(command)));
     return {Found::Command, command, ""};
 }
 

@@ -7,6 +7,7 @@
 // what a killed copy left can be opened and so removed, a copy in progress
 // cannot. Paths go to the wide functions: the program's own folder may hold
 // any name, whatever the ANSI code page.
+#include "common/copy_error.h"
 #include "win.h"
 
 #include <vector>
@@ -20,11 +21,7 @@ constexpr char16_t temporaryMark[] = u".velqor-copy-";
 constexpr std::size_t temporaryLength = sizeof temporaryMark / sizeof temporaryMark[0] - 1 + 16;
 
 [[noreturn]] void Fail(DWORD status, const std::u16string& source, const std::u16string& destination) {
-    std::int32_t number = status == ERROR_PATH_NOT_FOUND                                       ? errPathNotFound
-                          : status == ERROR_ACCESS_DENIED || status == ERROR_SHARING_VIOLATION ? errPermissionDenied
-                                                                                               : errFileNotFound;
-    throw Error(number, u"Could not copy " + source + u" to " + destination + u": " +
-                            StatusText(static_cast<std::int32_t>(status)));
+    throw CopyError(static_cast<std::int32_t>(status), source, destination);
 }
 
 class Handle {
@@ -145,12 +142,8 @@ void CheckCanCopyTo(const std::u16string& destination) {
         DeleteFileW(winsys::Wide(temporary));  // one left by a crash goes with the next patch
         return;
     }
-    const DWORD status = GetLastError();
-    const std::int32_t number = status == ERROR_ACCESS_DENIED    ? errPermissionDenied
-                                : status == ERROR_PATH_NOT_FOUND ? errPathNotFound
-                                : status == ERROR_DISK_FULL      ? errDiskFull
-                                                                 : errPathFileAccess;
-    throw Error(number, StatusText(static_cast<std::int32_t>(status)));
+    const auto status = static_cast<std::int32_t>(GetLastError());
+    throw Error(CopyErrorNumber(status), StatusText(status));
 }
 
 void RemoveUnfinishedCopies(const std::u16string& destination) {

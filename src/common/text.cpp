@@ -23,4 +23,14 @@ std::u16string TrimBlanks(std::u16string_view text) {
     return std::u16string(text.substr(first, last - first + 1));
 }
 
+std::u16string FoldCase(std::u16string_view text) {
+    std::u16string folded(text);
+    for (char16_t& c : folded) {
+        if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c = static_cast<char16_t>(c - 0x20);
+        else if (c == 0xFF) c = 0x178;  // y with diaeresis
+        else if (c == 0x161 || c == 0x153 || c == 0x17E) c = static_cast<char16_t>(c - 1);  // s and z with caron, oe
+    }
+    return folded;
+}
+
 }  // namespace text

@@ -13,4 +13,9 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, st
 // Removes the blanks (U+0020 only) at both ends.
 std::u16string TrimBlanks(std::u16string_view text);
 
+// The text in capitals as Windows compares file and key names, for the
+// letters of the ANSI code page (Windows-1252), accented ones included. Other
+// characters stay as they are.
+std::u16string FoldCase(std::u16string_view text);
+
 }  // namespace text

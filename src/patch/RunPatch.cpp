@@ -1,5 +1,7 @@
+#include "common/text.h"
 #include "patch/desktop_schemes.h"
 #include "patch/folders.h"
+#include "patch/handler_command.h"
 #include "patch/patch.h"
 #include "patch/registrations.h"
 #include "patch/registry_target.h"
@@ -33,10 +35,6 @@ void WriteTo(const RegistryTarget& target, const std::vector<RegistryWrite>& wri
     }
 }
 
-// A standard Windows user may not change the machine's classes (status 5):
-// the registration then goes whole to the user's own classes, which
-// HKEY_CLASSES_ROOT shows to this user ahead of the machine's. True when it
-// went there.
 // What the undo file could not take: the patch stops before the write it
 // would have saved, with the lines to show.
 struct UndoFailed {
@@ -65,15 +63,21 @@ void SaveUndo(const std::u16string& undoFile, const RegistryTarget& target, cons
     }
 }
 
-bool Write(const std::vector<RegistryWrite>& writes, const std::u16string& undoFile) {
+// A standard Windows user may not change the machine's classes (status 5):
+// the registration then goes whole to the user's own classes, which
+// HKEY_CLASSES_ROOT shows to this user ahead of the machine's; whole, since a
+// key of the user's hides the machine's values of that key. True when it
+// went there.
+bool Write(const std::vector<RegistryWrite>& writes, const std::vector<RegistryWrite>& registration,
+           const std::u16string& undoFile) {
     try {
         WriteTo(classesRoot, writes);
         return false;
     } catch (const WriteFailed& failure) {
         if (failure.status != sys::statusAccessDenied) throw;
     }
-    SaveUndo(undoFile, userClasses, writes);
-    WriteTo(userClasses, writes);
+    SaveUndo(undoFile, userClasses, registration);
+    WriteTo(userClasses, registration);
     return true;
 }
 
@@ -89,22 +93,43 @@ bool KeyThere(const std::u16string& key) {
     return there;
 }
 
-// A registration to keep: all six values there, and a command that starts a
-// program that exists. One left half-written, or pointing into a folder that
-// no longer holds its handler, is written anew.
-bool Ut2k3Works(const std::u16string& ut2003Folder) {
-    RegValue command;
-    for (const RegistryWrite& write : Ut2k3Registration(ut2003Folder)) {
-        command = basRegistry::QueryValue(classesRoot.root, classesRoot.Path(write.key), write.valueName);
+// What the patch writes of the ut2k3 registration: all six values, unless
+// the command there already starts the handler copy of this UT2003 folder
+// with the link; then only the values that are missing, and a default verb
+// other than open, which would run another command.
+struct Ut2k3Plan {
+    std::vector<RegistryWrite> writes;
+    std::u16string replaced;  // the command that was there and is written anew
+};
+
+Ut2k3Plan PlanUt2k3(const std::u16string& ut2003Folder) {
+    const std::vector<RegistryWrite> registration = Ut2k3Registration(ut2003Folder);
+    if (!KeyThere(u"ut2k3")) return {registration, u""};
+    std::vector<RegistryWrite> missing;
+    std::u16string command;
+    bool commandRead = false, commandThere = false;
+    for (const RegistryWrite& write : registration) {
+        std::uint32_t type = 0;
+        std::vector<unsigned char> data;
+        const bool there = basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(write.key), write.valueName, type, data);
         CheckLookup(write.key);
-        if (basRegistry::lookupStatus != 0) return false;
+        if (!there) {
+            missing.push_back(write);
+            continue;
+        }
+        std::u16string text;
+        const bool isText = CommandText(type, data, text);
+        if (&write == &registration.back()) {
+            commandThere = true;
+            commandRead = isText && StartsHandler(text, ut2003Folder);
+            command = isText ? text : u"(a value that is not a text)";
+        } else if (write.key == u"ut2k3\\Shell") {
+            // An empty default verb is open; another verb runs another command.
+            if (!isText || (!text.empty() && text::FoldCase(text) != u"OPEN")) missing.push_back(write);
+        }
     }
-    const std::u16string* text = std::get_if<std::u16string>(&command);  // the last write is the command
-    if (text == nullptr) return false;
-    // A program without an extension is what Windows reads from an unquoted
-    // path with a blank (c:\my for c:\my games\...): it would start c:\my.exe.
-    const std::u16string program = ProgramOfCommand(*text);
-    return IsFullPath(program) && HasExtension(program) && FileExists(program);
+    if (commandRead) return {missing, u""};
+    return {registration, commandThere ? command : u""};
 }
 
 std::u16string WriteFailedMessage(const WriteFailed& failure) {
@@ -152,75 +177,95 @@ std::u16string PatchResult::MessageText() const {
 }
 
 PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
-    // Everything that can refuse the patch is looked at before the first write.
-    const struct {
-        const char16_t* game;
-        const std::u16string& folder;
-    } folders[] = {{u"Unreal Tournament", utFolder}, {u"Unreal Tournament 2003", ut2003Folder}};
-    for (const auto& f : folders) {
-        const std::u16string problem = FolderProblem(f.folder);
-        if (!problem.empty()) {
-            return Refused({u"The " + std::u16string(f.game) + u" folder \"" + f.folder + u"\" cannot be used: " +
-                            problem + u"."});
-        }
-    }
     const std::u16string utGame = utFolder + u"\\system\\unrealtournament.exe";
     const std::u16string ut2003Game = ut2003Folder + u"\\system\\ut2003.exe";
     const std::u16string handlerFile = ut2003Folder + u"\\system\\velqor.exe";
-    const std::u16string undoFile = UndoFile(ut2003Folder);
 
-    bool unrealLeft = false;
-    bool unrealRepointed = false;
+    // Everything that can refuse the patch is looked at before the first write.
+    std::u16string unrealLeftWhy;  // why unreal:// stays as it is, for the closing note
+    std::vector<RegistryWrite> unreal;
+    std::u16string undoFile = UndoFile(ut2003Folder);
     std::vector<std::u16string> forThisUser;  // the schemes written to the user's own classes
-    bool written = false;
+    bool ut2k3Set = false;  // the ut2k3 registration is in place for this folder
+    PatchResult done;
     try {
-        if (!FileExists(ut2003Game)) {
-            return Refused({u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u"."});
-        }
-        const bool utThere = FileExists(utGame) != booleanFalse;
-        const bool unrealThere = KeyThere(u"unreal");
-        const bool ut2k3Kept = KeyThere(u"ut2k3") && Ut2k3Works(ut2003Folder);
-        unrealLeft = unrealThere && !utThere;
-        // The handler copy, found out before the first write: a patch that
-        // cannot make it changes nothing.
-        const bool copyHandler = HandlerCopyNeeded(handlerFile);
-        if (copyHandler) {
-            const std::u16string problem = sys::CopyProblem(sys::ProgramPath(), handlerFile);
-            if (!problem.empty()) return Refused({problem});
+        // Step 1: unreal:// back to Unreal Tournament, where it is found and
+        // the scheme is registered. The key is not looked at without the
+        // game, and the folder is judged only when it is to be written.
+        if (FileExists(utGame) == booleanFalse) {
+            unrealLeftWhy = u"Unreal Tournament was not found: there is no file " + utGame + u".";
+        } else if (KeyThere(u"unreal")) {
+            const std::u16string problem = FolderProblem(utFolder);
+            if (problem.empty()) unreal = UnrealRegistration(utFolder);
+            else unrealLeftWhy = u"The Unreal Tournament folder \"" + utFolder + u"\" cannot be used: " + problem + u".";
         }
 
-        // A folder that this user may not write (a game under Program Files)
-        // is found before anything is changed, not after the registrations.
-        if (copyHandler) {
-            try {
-                sys::CheckCanCopyTo(handlerFile);
-            } catch (const sys::Error& error) {
-                return Refused(HandlerFolderRefused(ut2003Folder + u"\\system", error));
-            }
+        // Step 2: without Unreal Tournament 2003 the patch ends after step 1,
+        // and says what it did.
+        std::u16string stop;
+        if (FileExists(ut2003Game) == booleanFalse) {
+            stop = u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u".";
+        } else if (const std::u16string problem = FolderProblem(ut2003Folder); !problem.empty()) {
+            stop = u"The Unreal Tournament 2003 folder \"" + ut2003Folder + u"\" cannot be used: " + problem + u".";
         }
-
-        unrealRepointed = utThere && unrealThere;
-        std::vector<RegistryWrite> writes;
-        if (unrealRepointed) writes = UnrealRegistration(utFolder);
-        if (!ut2k3Kept) {
-            const std::vector<RegistryWrite> ut2k3 = Ut2k3Registration(ut2003Folder);
-            writes.insert(writes.end(), ut2k3.begin(), ut2k3.end());
-        }
-        if (!writes.empty()) {
+        if (!stop.empty()) {
+            if (unreal.empty()) return Refused({stop});
+            // Saved beside the game whose scheme is written: there may be no
+            // UT2003 system folder.
+            undoFile = UndoFile(utFolder);
             try {
-                SaveUndo(undoFile, classesRoot, writes);
+                SaveUndo(undoFile, classesRoot, unreal);
             } catch (const UndoFailed& failed) {
                 return Refused(failed.lines);
             }
+            if (Write(unreal, unreal, undoFile)) forThisUser.push_back(u"unreal://");
+            done = Shown(stop);
+            done.message.push_back(u"unreal:// was pointed back at Unreal Tournament in " + utFolder +
+                                   u"; nothing else was changed.");
+        } else {
+            const Ut2k3Plan ut2k3 = PlanUt2k3(ut2003Folder);
+            // The handler copy, found out before the first write: a patch that
+            // cannot make it changes nothing.
+            const bool copyHandler = HandlerCopyNeeded(handlerFile);
+            if (copyHandler) {
+                const std::u16string problem = sys::CopyProblem(sys::ProgramPath(), handlerFile);
+                if (!problem.empty()) return Refused({problem});
+                // A folder that this user may not write (a game under Program
+                // Files) is found before anything is changed.
+                try {
+                    sys::CheckCanCopyTo(handlerFile);
+                } catch (const sys::Error& error) {
+                    return Refused(HandlerFolderRefused(ut2003Folder + u"\\system", error));
+                }
+            }
+            std::vector<RegistryWrite> writes = unreal;
+            writes.insert(writes.end(), ut2k3.writes.begin(), ut2k3.writes.end());
+            if (!writes.empty()) {
+                try {
+                    SaveUndo(undoFile, classesRoot, writes);
+                } catch (const UndoFailed& failed) {
+                    return Refused(failed.lines);
+                }
+            }
+            if (!unreal.empty() && Write(unreal, unreal, undoFile)) forThisUser.push_back(u"unreal://");
+            if (!ut2k3.writes.empty() && Write(ut2k3.writes, Ut2k3Registration(ut2003Folder), undoFile)) {
+                forThisUser.push_back(u"ut2k3://");
+            }
+            // What an interrupted copy left goes first, whether or not a copy follows.
+            sys::RemoveUnfinishedCopies(handlerFile);
+            // The running program itself becomes the handler, whatever its file is
+            // called, under the name that the ut2k3 command gives.
+            if (copyHandler) sys::FileCopy(sys::ProgramPath(), handlerFile);
+
+            ut2k3Set = true;
+            // The closing message: a headline, then a line for each note.
+            done = Shown(u"Well Done!");
+            if (!unrealLeftWhy.empty()) done.message = {u"ut2k3:// is set up, but unreal:// was left unchanged:", unrealLeftWhy};
+            if (!ut2k3.replaced.empty()) {
+                done.message.push_back(u"The ut2k3:// command that was there was replaced: " + ut2k3.replaced);
+            }
+            if (!writes.empty()) done.undo = {u"What the patch replaced is saved in " + undoFile + u".", sys::UndoHint(undoFile)};
         }
-        written = !writes.empty();
-        if (unrealRepointed && Write(UnrealRegistration(utFolder), undoFile)) forThisUser.push_back(u"unreal://");
-        if (!ut2k3Kept && Write(Ut2k3Registration(ut2003Folder), undoFile)) forThisUser.push_back(u"ut2k3://");
-        // What an interrupted copy left goes first, whether or not a copy follows.
-        sys::RemoveUnfinishedCopies(handlerFile);
-        // The running program itself becomes the handler, whatever its file is
-        // called, under the name that the ut2k3 command gives.
-        if (copyHandler) sys::FileCopy(sys::ProgramPath(), handlerFile);
     } catch (const LookupFailed& failure) {
         return Refused({u"Could not read the registry key " + classesRoot.Name(failure.key) + u": " +
                         sys::StatusText(failure.status)});
@@ -232,12 +277,6 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     } catch (const sys::Error& error) {
         return Shown(error.Message());
     }
-    // The closing message: a headline, then a line for each note.
-    PatchResult done = Shown(u"Well Done!");
-    if (unrealLeft) {
-        done.message = {u"ut2k3:// is set up, but unreal:// was left unchanged:",
-                        u"Unreal Tournament was not found: there is no file " + utGame + u"."};
-    }
     if (!forThisUser.empty()) {
         const bool one = forThisUser.size() == 1;
         done.message.push_back(u"\n" + forThisUser.front() + (one ? u"" : u" and " + forThisUser.back()) +
@@ -245,10 +284,12 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
         done.message.push_back(u"Running Velqor as administrator registers " + std::u16string(one ? u"it" : u"them") +
                                u" for every user of this computer.");
     }
-    if (written) done.undo = {u"What the patch replaced is saved in " + undoFile + u".", sys::UndoHint(undoFile)};
+    if (!unreal.empty() && done.undo.empty()) {
+        done.undo = {u"What the patch replaced is saved in " + undoFile + u".", sys::UndoHint(undoFile)};
+    }
     // What the Linux desktop, where there is one, says of the schemes (each
     // note after an empty line).
-    const std::u16string desktopNotes = DesktopSchemes(unrealRepointed, ut2003Folder);
+    const std::u16string desktopNotes = DesktopSchemes(!unreal.empty(), ut2k3Set, ut2003Folder);
     if (!desktopNotes.empty()) done.message.push_back(desktopNotes.substr(1));
     return done;
 }

@@ -1,12 +1,12 @@
 #include "patch/desktop_schemes.h"
 
-#include "common/text.h"
 #include "patch/folders.h"
+#include "patch/handler_command.h"
 #include "patch/registrations.h"
 #include "patch/registry_target.h"
 #include "registry/basRegistry.h"
 
-std::u16string DesktopSchemes(bool unrealRepointed, const std::u16string& ut2003Folder) {
+std::u16string DesktopSchemes(bool unrealRepointed, bool ut2k3Set, const std::u16string& ut2003Folder) {
     std::u16string notes;
     // The desktop is told the program that the scheme's command, just written
     // or checked, starts.
@@ -14,12 +14,15 @@ std::u16string DesktopSchemes(bool unrealRepointed, const std::u16string& ut2003
         const std::u16string note = sys::RegisterSchemeWithDesktop(scheme, ProgramOfCommand(command));
         if (!note.empty()) notes += u"\n\n" + note;
     };
-    // A ut2k3 key that was there before is left as it is; the desktop is sent
-    // to it only when it runs the handler copy that this patch put in place.
+    // The desktop is sent to the ut2k3 command only when it runs the handler
+    // copy of this folder, compared as the patch compares it.
     const RegistryWrite command = Ut2k3Registration(ut2003Folder).back();
-    if (basRegistry::QueryValue(classesRoot.root, classesRoot.Path(command.key), command.valueName) ==
-        RegValue(text::TrimBlanks(command.value))) {
-        registerScheme(u"ut2k3", text::TrimBlanks(command.value));
+    std::uint32_t type = 0;
+    std::vector<unsigned char> data;
+    std::u16string text;
+    if (ut2k3Set && basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(command.key), command.valueName, type, data) &&
+        CommandText(type, data, text) && StartsHandler(text, ut2003Folder)) {
+        registerScheme(u"ut2k3", text);
     }
     if (unrealRepointed) {
         const RegistryWrite unrealCommand = UnrealRegistration(u"").back();  // the key and value it was written to

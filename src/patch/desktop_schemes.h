@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Registers ut2k3 when its command names the handler copy in ut2003Folder, and
-// unreal when the patch has just re-pointed it. Returns what the closing
-// message adds (each note after an empty line), or the empty text.
-std::u16string DesktopSchemes(bool unrealRepointed, const std::u16string& ut2003Folder);
+// Registers ut2k3, when the patch set it up, if its command starts the handler
+// copy in ut2003Folder, and unreal when the patch has just re-pointed it.
+// Returns what the closing message adds (each note after an empty line), or
+// the empty text.
+std::u16string DesktopSchemes(bool unrealRepointed, bool ut2k3Set, const std::u16string& ut2003Folder);

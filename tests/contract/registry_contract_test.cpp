@@ -163,6 +163,17 @@ const Row rows[] = {
      },
      "6"},
     {"CloseHandle0Gives6", [](Scratch&) { return Status(sys::RegCloseKey(0)); }, "6"},
+    // A closed or invalid handle is reported before the path is judged.
+    {"ABadPathBelowAClosedHandleGives6",
+     [](Scratch& s) {
+         HKey key = 0, result = 0;
+         sys::RegOpenKeyA(hkeyClassesRoot, s.name.c_str(), &key);
+         sys::RegCloseKey(key);
+         return Seen() << Status(sys::RegOpenKeyA(key, "\\x", &result)) << " "
+                       << Status(sys::RegCreateKeyA(key, "\\x", &result)) << " "
+                       << Status(sys::RegOpenKeyA(0, std::string(300, 'k').c_str(), &result));
+     },
+     "6 6 6"},
     {"CloseTwiceGives6",
      [](Scratch& s) {
          HKey key = 0;
@@ -187,6 +198,16 @@ const Row rows[] = {
      [](Scratch& s) { return Seen() << Create(s.key, "a\\") << " / " << Open(s.key, "a\\"); }, "0, new handle / 0, new handle"},
     {"LeadingBackslashOpensBelowClassesRoot",
      [](Scratch& s) { return Open(hkeyClassesRoot, ("\\" + s.name).c_str()); }, "0, new handle"},
+    {"ALoneBackslashOpensClassesRoot",
+     [](Scratch& s) {
+         HKey root = 0, below = 0;
+         const std::int32_t status = sys::RegOpenKeyA(hkeyClassesRoot, "\\", &root);
+         const std::int32_t through = sys::RegOpenKeyA(root, s.name.c_str(), &below);
+         sys::RegCloseKey(below);
+         if (root != hkeyClassesRoot) sys::RegCloseKey(root);
+         return Seen() << Status(status) << " / " << Status(through);
+     },
+     "0 / 0"},
     {"LeadingBackslashCreatesNothing",
      [](Scratch& s) { return Create(hkeyClassesRoot, ("\\" + s.Path("x")).c_str()); }, "161, handle 0"},
     {"LeadingBackslashBelowAnOrdinaryKeyIsABadPath", [](Scratch& s) { return Open(s.key, "\\x"); },

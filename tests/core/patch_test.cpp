@@ -186,20 +186,29 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
 }
 
 // Which parts of the patch run, by what is found on disk and in the registry.
+// Without UT2003 the unreal writes are still made, and the message says what
+// was done; the unreal key is not looked at without Unreal Tournament.
 TEST_F(Patch, ConditionsOfEachStep) {
-    enum Said { WellDone, UnrealLeft, NoUt2003, Nothing };
+    enum Said { WellDone, UnrealLeft, NoUt2003, NoUt2003Repointed };
     struct Case {
         const char* why;
         bool utGame, unrealKey, ut2003Game, ut2k3Elsewhere, handlerThere;
         bool unrealWritten, ut2k3Written, copied;
         Said said;
+        bool replaced;  // the closing message names the ut2k3 command replaced
     } cases[] = {
-        {"no UT game: unreal untouched, and said so", false, true, true, false, false, false, true, true, UnrealLeft},
-        {"no UT game, no unreal key: nothing to say", false, false, true, false, false, false, true, true, WellDone},
-        {"no unreal key: never created", true, false, true, false, false, false, true, true, WellDone},
-        {"no UT2003 game: nothing written at all", true, true, false, false, false, false, false, false, NoUt2003},
-        {"ut2k3 working elsewhere: left as it is", true, true, true, true, false, true, false, true, WellDone},
-        {"handler there: not replaced", true, true, true, false, true, true, true, false, WellDone},
+        {"no UT game: unreal untouched, and said so", false, true, true, false, false, false, true, true, UnrealLeft, false},
+        {"no UT game, no unreal key: the same", false, false, true, false, false, false, true, true, UnrealLeft, false},
+        {"no unreal key: never created", true, false, true, false, false, false, true, true, WellDone, false},
+        {"no UT2003 game: unreal re-pointed, and said so", true, true, false, false, false, true, false, false,
+         NoUt2003Repointed, false},
+        {"no UT2003 game, no UT game: nothing written", false, true, false, false, false, false, false, false, NoUt2003,
+         false},
+        {"no UT2003 game, no unreal key: nothing written", true, false, false, false, false, false, false, false, NoUt2003,
+         false},
+        {"ut2k3 starting another folder's handler: replaced, and said so", true, true, true, true, false, true, true, true,
+         WellDone, true},
+        {"handler there: not replaced", true, true, true, false, true, true, true, false, WellDone, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -209,6 +218,7 @@ TEST_F(Patch, ConditionsOfEachStep) {
         ut2003 = base + u"\\ut2003";
         const std::u16string utGame = ut + u"\\system\\unrealtournament.exe";
         const std::u16string ut2003Game = ut2003 + u"\\system\\ut2003.exe";
+        const std::u16string elsewhere = base + u"\\elsewhere\\system\\velqor.exe \"%1\"";
         testfiles::MakeFolder(ut + u"\\system");
         testfiles::MakeFolder(ut2003 + u"\\system");
         testfiles::MakeGame(base + u"\\elsewhere", u"velqor.exe");
@@ -229,18 +239,32 @@ TEST_F(Patch, ConditionsOfEachStep) {
         if (c.ut2k3Written) expected = Concat(expected, Ut2k3Writes(ut2003));
         EXPECT_EQ(Writes(), expected);
         EXPECT_TRUE(registry().CallsOf("create").empty() == expected.empty());
+        if (!c.utGame) {
+            for (const auto& call : registry().calls) EXPECT_NE(call.key, "UNREAL") << call.function << " of the unreal key";
+        }
         if (c.copied) EXPECT_TRUE(IsCopyOfTheProgram(handler()));
         if (c.handlerThere) EXPECT_TRUE(testfiles::ReadFile(handler()) == AnotherVersion());
         if (!c.ut2003Game) EXPECT_FALSE(testfiles::IsFile(handler()));
-        const std::vector<std::u16string> said[] = {
+        const std::u16string noUt2003 = u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u".";
+        std::vector<std::u16string> said[] = {
             {u"Well Done!"},
             {u"ut2k3:// is set up, but unreal:// was left unchanged:",
              u"Unreal Tournament was not found: there is no file " + utGame + u"."},
-            {u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u".", u"Nothing was changed."},
+            {noUt2003, u"Nothing was changed."},
+            {noUt2003, u"unreal:// was pointed back at Unreal Tournament in " + ut + u"; nothing else was changed."},
         };
+        if (c.replaced) said[c.said].push_back(u"The ut2k3:// command that was there was replaced: " + elsewhere);
         EXPECT_EQ(result.message, said[c.said]);
         // The status lines are read again whenever something may have changed.
         EXPECT_EQ(result.refresh, c.said != NoUt2003);
+        // The undo lines come whenever the registry was written; without
+        // UT2003 the file goes beside Unreal Tournament.
+        EXPECT_EQ(!result.undo.empty(), !expected.empty());
+        if (c.said == NoUt2003Repointed) {
+            ASSERT_FALSE(result.undo.empty());
+            EXPECT_EQ(result.undo[0], u"What the patch replaced is saved in " + ut + u"\\system\\velqor-undo.reg.");
+            EXPECT_TRUE(testfiles::IsFile(ut + u"\\system\\velqor-undo.reg"));
+        }
     }
 }
 
@@ -278,112 +302,246 @@ TEST_F(Patch, FoldersWithBlanksAreQuotedInTheCommands) {
     EXPECT_EQ(Ut2k3Registration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\system\\velqor.exe\" \"%1\"");
 }
 
-// A folder text that cannot make a working command is refused before anything
-// is looked at or written, naming the folder and the reason.
-TEST_F(Patch, FoldersThatCannotWorkAreRefused) {
+// A folder text that cannot make a working command is refused, naming the
+// folder and the reason, when the patch would write it: the UT2003 folder,
+// after the unreal writes, which step 1 makes without it; the UT folder only
+// when its game is found and unreal:// registered, else step 1 leaves unreal
+// alone as usual. A text where no game is found is a missing game.
+TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
     struct Case {
         std::u16string folder;
-        const char16_t* reason;
+        const char16_t* reason;  // nullptr: no game can be there
+        bool plant = false;      // the game is put there, so that the folder is judged
     } cases[] = {
-        {u"ut2003", u"not a full path"},
-        {u"\\ut2003", u"not a full path"},
-        {u"c:ut2003", u"not a full path"},
-        {u"  c:\\ut2003", u"not a full path"},
-        {u"", u"not a full path"},
-        {u"\\\\server", u"not a full path"},
-        {u"\\\\server\\", u"not a full path"},
-        {u"c:\\\u6e38\u620f\\ut2003", u"code page cannot hold"},
-        {u"c:\\ut\u2003", u"code page cannot hold"},
-        {u"c:\\ut\"2003", u"double quote or a percent sign"},
-        {u"c:\\ut%2003", u"double quote or a percent sign"},
-        {u"c:\\%1", u"double quote or a percent sign"},
+        {u"ut2003", nullptr},
+        {u"\\ut2003", nullptr},
+        {u"", nullptr},
+        {u"\\\\server", nullptr},
+        {u"c:\\ut\"2003", nullptr},
+        {base + u"\\\u6e38\u620f", u"code page cannot hold", true},
+        {base + u"\\ut\u2003", u"code page cannot hold", true},
+        {base + u"\\100%1 UT", u"percent sign", true},
+        {base + u"\\a%LOCALAPPDATA", u"percent sign", true},
+        {base + u"\\a%~b", u"percent sign", true},
     };
     for (const Case& c : cases) {
         for (bool asUt2003 : {false, true}) {
-            SCOPED_TRACE(testing::PrintToString(c.folder) + (asUt2003 ? " as the UT2003 folder" : " as the UT folder"));
+            SCOPED_TRACE(testing::PrintToString(sys::ToAnsi(c.folder)) + (asUt2003 ? " as the UT2003 folder" : " as the UT folder"));
+            registry().Reset();
+            registry().Put("unreal", "", sys::regSz, Sz(u"x"));
+            if (c.plant) testfiles::MakeGame(c.folder, asUt2003 ? u"ut2003.exe" : u"unrealtournament.exe");
+            // A name the test's own file functions cannot make (the code page's
+            // limits on Windows) leaves the game missing.
+            const bool found = c.plant && patch::FileExists(c.folder + (asUt2003 ? u"\\system\\ut2003.exe"
+                                                                               : u"\\system\\unrealtournament.exe"));
             registry().calls.clear();
             Run(asUt2003 ? ut : c.folder, asUt2003 ? c.folder : ut2003);
-            ASSERT_EQ(result.message.size(), 2u);
             const std::u16string game = asUt2003 ? u"Unreal Tournament 2003" : u"Unreal Tournament";
-            EXPECT_EQ(result.message[0].rfind(u"The " + game + u" folder \"" + c.folder + u"\" cannot be used: ", 0), 0u)
-                << sys::ToAnsi(result.message[0]);
-            EXPECT_NE(result.message[0].find(c.reason), std::u16string::npos) << sys::ToAnsi(result.message[0]);
-            EXPECT_EQ(result.message[1], u"Nothing was changed.");
-            EXPECT_FALSE(result.refresh);
-            EXPECT_TRUE(registry().calls.empty());
-            EXPECT_FALSE(testfiles::IsFile(handler()));
+            const std::u16string why =
+                found ? u"The " + game + u" folder \"" + c.folder + u"\" cannot be used: "
+                         : game + u" was not found: there is no file " + c.folder +
+                               (asUt2003 ? u"\\system\\ut2003.exe." : u"\\system\\unrealtournament.exe.");
+            ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
+            if (asUt2003) {
+                EXPECT_EQ(result.message[0].rfind(why, 0), 0u) << sys::ToAnsi(result.message[0]);
+                EXPECT_EQ(result.message[1], u"unreal:// was pointed back at Unreal Tournament in " + ut +
+                                                 u"; nothing else was changed.");
+                EXPECT_EQ(Writes(), UnrealWrites(ut));
+                EXPECT_FALSE(testfiles::IsFile(c.folder + u"\\system\\velqor.exe"));
+            } else {
+                EXPECT_EQ(result.message[0], u"ut2k3:// is set up, but unreal:// was left unchanged:");
+                EXPECT_EQ(result.message[1].rfind(why, 0), 0u) << sys::ToAnsi(result.message[1]);
+                EXPECT_EQ(Writes(), Ut2k3Writes(ut2003));
+                EXPECT_TRUE(IsCopyOfTheProgram(handler()));
+            }
+            if (found) {
+                EXPECT_NE(result.message[asUt2003 ? 0 : 1].find(c.reason), std::u16string::npos);
+            }
+            EXPECT_TRUE(result.refresh);
         }
     }
 }
 
-// What a full path is: a drive letter and a backslash, or \\server\share.
+// Folder texts that Windows reads as full paths work, and the registration
+// they make is kept by the next patch: a slash for a backslash, a closing
+// dot, \\?\ in front.
+TEST_F(Patch, FolderFormsThatWindowsReads) {
+    for (int form = 0; form < 3; ++form) {
+        SetUp();
+        std::u16string folder = ut2003;
+        if (form == 0) for (char16_t& c : folder) if (c == u'\\') c = u'/';
+        if (form == 1) folder += u".";
+        if (form == 2) folder = u"\\\\?\\" + folder;
+        SCOPED_TRACE(sys::ToAnsi(folder));
+        Run(ut, folder);
+        ASSERT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
+        EXPECT_EQ(Writes(), Concat(UnrealWrites(ut), Ut2k3Writes(folder)));
+        EXPECT_TRUE(IsCopyOfTheProgram(handler()));
+        // Patched again with the folder as it reads plainly: kept.
+        registry().calls.clear();
+        Run(ut, ut2003);
+        EXPECT_EQ(Writes(), UnrealWrites(ut));
+    }
+}
+
+// What a full path is, and which folder texts are refused and why.
 TEST(FolderRules, FullPathsAndCommandPrograms) {
     struct Case {
         std::u16string path;
         bool full;
     } paths[] = {
         {u"c:\\", true}, {u"Z:\\games", true}, {u"\\\\server\\share", true}, {u"\\\\server\\share\\ut2003", true},
-        {u"1:\\x", false}, {u"c:", false}, {u"c:/ut2003", false}, {u"\\\\\\share", false}, {u"\\\\server\\\\x", false},
+        {u"c:", true}, {u"d:", true}, {u"c:/ut2003", true}, {u"c:/", true}, {u"//server/share", true},
+        {u"\\\\?\\c:\\ut2003", true}, {u"c:\\ut2003.", true},
+        {u"1:\\x", false}, {u"c:ut2003", false}, {u"\\\\\\share", false}, {u"\\\\server\\\\x", false},
+        {u"\\\\?\\", false}, {u"\\\\?\\ut2003", false}, {u"/ut2003", false}, {u"ut2003", false},
     };
     for (const Case& c : paths) EXPECT_EQ(IsFullPath(c.path), c.full) << sys::ToAnsi(c.path);
 
-    // The program of a command, as Windows takes it.
-    struct Command {
-        std::u16string command, program;
-    } commands[] = {
-        {u"c:\\ut2003\\system\\velqor.exe \"%1\"", u"c:\\ut2003\\system\\velqor.exe"},
-        {u"\"c:\\my games\\velqor.exe\" \"%1\"", u"c:\\my games\\velqor.exe"},
-        {u"c:\\my games\\velqor.exe \"%1\"", u"c:\\my"},
-        {u"c:\\my\tgames\\velqor.exe", u"c:\\my"},
-        {u"\"c:\\unclosed", u"c:\\unclosed"},
-        {u"c:\\alone.exe", u"c:\\alone.exe"},
-        {u"", u""},
+    // A percent sign is refused where the shell reads it as a parameter: before
+    // a digit, *, ~ or a letter; Wine's shell reads every one.
+    const bool every = sys::ShellReadsEveryPercent();
+    struct Folder {
+        std::u16string folder;
+        bool refused;
+    } folders[] = {
+        {u"c:\\games\\100% UT", every}, {u"c:\\games\\100%", every}, {u"c:\\a%-b", every},
+        {u"c:\\a%1", true}, {u"c:\\a%9b", true}, {u"c:\\a%*", true}, {u"c:\\a%~b", true}, {u"c:\\%L", true},
+        {u"c:\\%windir%", true}, {u"c:\\ut\"2003", true}, {u"c:\\ut2003", false}, {u"d:", false},
+        {u"  c:\\ut2003", true},
     };
-    for (const Command& c : commands) EXPECT_EQ(ProgramOfCommand(c.command), c.program) << sys::ToAnsi(c.command);
+    for (const Folder& f : folders) EXPECT_EQ(!FolderProblem(f.folder).empty(), f.refused) << sys::ToAnsi(f.folder);
+
+    // The program of a command, as Windows takes it, and what follows it.
+    struct Command {
+        std::u16string command, program, arguments;
+    } commands[] = {
+        {u"c:\\ut2003\\system\\velqor.exe \"%1\"", u"c:\\ut2003\\system\\velqor.exe", u" \"%1\""},
+        {u"\"c:\\my games\\velqor.exe\" \"%1\"", u"c:\\my games\\velqor.exe", u" \"%1\""},
+        {u"c:\\my games\\velqor.exe \"%1\"", u"c:\\my", u" games\\velqor.exe \"%1\""},
+        {u"c:\\my\tgames\\velqor.exe", u"c:\\my", u"\tgames\\velqor.exe"},
+        {u"\"c:\\unclosed", u"c:\\unclosed", u""},
+        {u"c:\\alone.exe", u"c:\\alone.exe", u""},
+        {u"", u"", u""},
+    };
+    for (const Command& c : commands) {
+        EXPECT_EQ(ProgramOfCommand(c.command), c.program) << sys::ToAnsi(c.command);
+        EXPECT_EQ(ArgumentsOfCommand(c.command), c.arguments) << sys::ToAnsi(c.command);
+    }
+
+    // Paths compared as Windows reads them.
+    struct Same {
+        std::u16string a, b;
+        bool same;
+    } pairs[] = {
+        {u"c:\\ut2003\\system\\velqor.exe", u"C:\\UT2003\\SYSTEM\\VELQOR.EXE", true},
+        {u"c:/ut2003/system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", true},
+        {u"c:\\ut2003\\\\system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", true},
+        {u"c:\\ut2003.\\system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", true},
+        {u"c:\\ut2003\\.\\x\\..\\system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", true},
+        {u"c:\\ut2003\\system\\velqor.exe. ", u"c:\\ut2003\\system\\velqor.exe", true},
+        {u"\\\\?\\c:\\ut2003\\system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", true},
+        {u"c:\\\u00e9t\u00e9\\velqor.exe", u"C:\\\u00c9T\u00c9\\VELQOR.EXE", true},
+        {u"c:\\ut2003...\\system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", false},
+        {u"\\\\?\\c:\\ut2003.\\system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", false},
+        {u"c:\\ut2003\\system\\velqor.exe", u"d:\\ut2003\\system\\velqor.exe", false},
+        {u"c:\\ut2004\\system\\velqor.exe", u"c:\\ut2003\\system\\velqor.exe", false},
+    };
+    for (const Same& p : pairs) EXPECT_EQ(SamePath(p.a, p.b), p.same) << sys::ToAnsi(p.a) << " / " << sys::ToAnsi(p.b);
 }
 
-// A ut2k3 registration is kept only when all six values are there and its
-// command starts a program that exists; anything else is written anew.
-TEST_F(Patch, BrokenUt2k3RegistrationIsWrittenAnew) {
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+// A ut2k3 registration is kept only when its command starts the handler copy
+// of the UT2003 folder given with the link as its one argument, compared as
+// Windows reads it; then only its missing values are written (and a default
+// verb other than open). Any other command is replaced, all six values anew,
+// and the closing message names it: "Well Done!" must mean that links reach
+// this game.
+TEST_F(Patch, Ut2k3RegistrationIsKeptOnlyWhenItStartsThisHandler) {
     testfiles::MakeGame(base + u"\\elsewhere", u"velqor.exe");
-    testfiles::MakeGame(base + u"\\my games\\ut2003", u"velqor.exe");
-    // What Windows starts for the unquoted c:\my games\...: c:\my, as c:\my.exe.
-    testfiles::WriteFile(base + u"\\my", "planted");
-    testfiles::WriteFile(base + u"\\my.exe", "planted");
-    const std::u16string elsewhere = base + u"\\elsewhere\\system\\velqor.exe";
+    SetVariable("VELQOR_TEST_GAMES", sys::ToAnsi(base).c_str());
+    std::u16string upper = ut2003;
+    for (char16_t& c : upper) if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    const std::u16string handlerPath = ut2003 + u"\\system\\velqor.exe";
+    const std::u16string elsewhere = base + u"\\elsewhere\\system\\velqor.exe \"%1\"";
     struct Case {
         std::string why;
-        int missing;  // which of the six values is left out, -1 for none
         RegValue command;
-        bool kept;
+        std::uint32_t type = sys::regSz;
+        bool kept = false;
+        int missing = -1;  // which of the six values is left out
+        const char16_t* verb = u"Open";
     } cases[] = {
-        {"complete, starts a program elsewhere", -1, elsewhere + u" \"%1\"", true},
-        {"complete, quoted program", -1, u"\"" + elsewhere + u"\" \"%1\"", true},
-        {"its program is gone (the game moved)", -1, base + u"\\moved\\system\\velqor.exe \"%1\"", false},
-        {"a relative program", -1, u"elsewhere\\system\\velqor.exe \"%1\"", false},
-        {"unquoted program path with a blank", -1, base + u"\\my games\\ut2003\\system\\velqor.exe \"%1\"", false},
-        {"a program without an extension", -1, base + u"\\my \"%1\"", false},
-        {"a number as the command", -1, std::int32_t(42), false},
-        {"an empty command", -1, u"", false},
+        {"as the patch writes it", handlerPath + u" \"%1\"", sys::regSz, true},
+        {"quoted", u"\"" + handlerPath + u"\" \"%1\"", sys::regSz, true},
+        {"other letter case", upper + u"\\SYSTEM\\VELQOR.EXE \"%1\"", sys::regSz, true},
+        {"blanks around the argument", handlerPath + u"  \"%1\" ", sys::regSz, true},
+        {"REG_EXPAND_SZ, expanded", u"%velqor_test_games%\\ut2003\\system\\velqor.exe \"%1\"", sys::regExpandSz, true},
+        {"kept, its icon missing", handlerPath + u" \"%1\"", sys::regSz, true, 2},
+        {"kept, the verb's menu text missing", handlerPath + u" \"%1\"", sys::regSz, true, 4},
+        {"kept, URL Protocol missing", handlerPath + u" \"%1\"", sys::regSz, true, 1},
+        {"kept, the default verb in capitals", handlerPath + u" \"%1\"", sys::regSz, true, -1, u"OPEN"},
+        {"kept, no default verb named", handlerPath + u" \"%1\"", sys::regSz, true, -1, u""},
+        {"kept, another default verb rewritten", handlerPath + u" \"%1\"", sys::regSz, true, -1, u"edit"},
+        {"another folder's handler (the game moved)", elsewhere},
+        {"another program", base + u"\\elsewhere\\system\\other.exe \"%1\""},
+        {"the handler without \"%1\": it would open its window", handlerPath},
+        {"something after \"%1\"", handlerPath + u" \"%1\" -log"},
+        {"%1 unquoted", handlerPath + u" %1"},
+        {"%L for the link", handlerPath + u" \"%L\""},
+        {"an unknown variable", u"%velqor_no_such%\\ut2003\\system\\velqor.exe \"%1\"", sys::regExpandSz},
+        {"a number as the command", std::int32_t(42), sys::regDword},
+        {"an empty command", u""},
+        {"no command at all", u"", sys::regSz, false, 5},
     };
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    for (int missing = 0; missing < 6; ++missing) {
-        all.push_back({"value " + std::to_string(missing + 1) + " of six missing", missing, elsewhere + u" \"%1\"", false});
-    }
-    for (const Case& c : all) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         registry().Reset();
-        const std::vector<RegistryWrite> layout = Ut2k3Registration(base + u"\\elsewhere");
+        registry().Put("unreal", "", sys::regSz, Sz(u"x"));
+        const std::vector<RegistryWrite> layout = Ut2k3Registration(ut2003);
         for (std::size_t i = 0; i < layout.size(); ++i) {
             if (int(i) == c.missing) continue;
-            const RegValue value = i + 1 == layout.size() ? c.command : RegValue(layout[i].value);
-            basRegistry::SetValue(sys::hkeyClassesRoot, layout[i].key, layout[i].valueName, value);
+            std::string data = Sz(layout[i].value);
+            if (layout[i].key == u"ut2k3\\Shell") data = Sz(c.verb);
+            std::uint32_t type = sys::regSz;
+            if (i + 1 == layout.size()) {
+                type = c.type;
+                if (const auto* number = std::get_if<std::int32_t>(&c.command)) data = std::string(reinterpret_cast<const char*>(number), 4);
+                else data = Sz(std::get<std::u16string>(c.command));
+            }
+            registry().Put(sys::ToAnsi(layout[i].key), sys::ToAnsi(layout[i].valueName), type, data);
         }
-        if (c.missing >= 0) basRegistry::SetValue(sys::hkeyClassesRoot, layout[c.missing].key, u"other", u"x");
         registry().calls.clear();
         Run(ut, ut2003);
-        EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Well Done!"});
-        EXPECT_EQ(Writes(), c.kept ? std::vector<std::string>{} : Ut2k3Writes(ut2003));
+        std::vector<std::string> expected = UnrealWrites(ut);
+        const std::vector<std::string> all = Ut2k3Writes(ut2003);
+        std::vector<std::u16string> said = {u"Well Done!"};
+        if (c.kept) {
+            if (c.missing >= 0) expected.push_back(all[c.missing]);
+            if (std::u16string(c.verb) == u"edit") expected.push_back(all[3]);
+        } else {
+            expected = Concat(expected, all);
+            if (c.missing != 5) {
+                const std::u16string shown = c.type == sys::regDword ? u"(a value that is not a text)"
+                                             : c.type == sys::regExpandSz
+                                                 ? sys::ExpandEnvironment(std::get<std::u16string>(c.command))
+                                                 : std::get<std::u16string>(c.command);
+                if (!shown.empty()) said.push_back(u"The ut2k3:// command that was there was replaced: " + shown);
+            }
+        }
+        EXPECT_EQ(Writes(), expected);
+        EXPECT_EQ(Messages(), std::vector<std::u16string>{[&] {
+                      std::u16string text;
+                      for (const auto& line : said) text += (text.empty() ? u"" : u"\n") + line;
+                      return text;
+                  }()});
     }
 }
 
@@ -422,6 +580,15 @@ TEST_F(Patch, FailedLookupsStopThePatch) {
         EXPECT_EQ(Writes(), std::vector<std::string>{});
         EXPECT_EQ(testfiles::ReadFile(handler()), "an older copy");
     }
+
+    // Without Unreal Tournament the unreal key is never looked at, so one that
+    // cannot be read stops nothing.
+    registry().failQuery.clear();
+    registry().failOpen = {{"UNREAL", busy}};
+    registry().calls.clear();
+    Run(base + u"\\no ut here", ut2003);
+    EXPECT_EQ(result.message[0], u"ut2k3:// is set up, but unreal:// was left unchanged:");
+    EXPECT_EQ(Writes(), std::vector<std::string>{}) << "ut2k3:// already starts this handler";
 
     // "Not found" from the open is an absent key: the scheme is written.
     registry().failQuery.clear();

@@ -3,6 +3,7 @@
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_message_box.h"
 #include "fakes/fake_registry.h"
+#include "common/text.h"
 #include "patch/registrations.h"
 #include "support/test_files.h"
 #include "ui/Form1.h"
@@ -32,11 +33,13 @@ TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
         // A registration that cannot work is written anew, so it then runs this handler.
         {"ut2k3 runs a program that is gone", true, true, true, "c:\\other\\x.exe \"%1\"", {u"ut2k3", u"unreal"}},
         {"ut2k3 key without a command", true, true, true, "", {u"ut2k3", u"unreal"}},
-        // A complete one that works is kept, and it runs another handler.
-        {"ut2k3 runs another handler that exists", true, true, true, "another handler", {u"unreal"}},
+        // One that runs another handler is written anew too: links then reach this game.
+        {"ut2k3 runs another handler that exists", true, true, true, "another handler", {u"ut2k3", u"unreal"}},
+        // This handler, in other letter case: kept, and the desktop told.
+        {"patched before, in capitals", true, true, true, "this handler in capitals", {u"ut2k3", u"unreal"}},
         {"no unreal key", true, true, false, nullptr, {u"ut2k3"}},
         {"no Unreal Tournament", false, true, true, nullptr, {u"ut2k3"}},
-        {"no UT2003: the patch ends early", true, false, true, nullptr, {}},
+        {"no UT2003: the patch ends after unreal", true, false, true, nullptr, {u"unreal"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +58,9 @@ TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
                     registry().Put(sys::ToAnsi(write.key), sys::ToAnsi(write.valueName), sys::regSz, Sz(write.value));
             } else {
                 registry().Put("ut2k3\\Shell\\open\\command", "", sys::regSz,
-                               before == "this handler" ? handlerCommand : before + '\0');
+                               before == "this handler"               ? handlerCommand
+                               : before == "this handler in capitals" ? Sz(text::FoldCase(ut2003 + u"\\system\\velqor.exe \"%1\""))
+                                                                      : before + '\0');
             }
         }
         Form1 form;

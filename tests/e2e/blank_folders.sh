@@ -48,10 +48,16 @@ patch_and_read "$main" refused-relative.png
 [ "$("$reg" get 'ut2k3\Shell\open\command' "")" = "$before" ] || fail "a refused folder changed the store"
 "$reg" has unreal && fail "the unreal scheme was created"
 
-# A folder without the game: refused, nothing changes.
+# A folder without the game: unreal:// is still pointed back at Unreal
+# Tournament, the message says so, and ut2k3:// is left as it was.
+"$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
 type_folder "$main" 'c:\my games\ut2004'
 patch_and_read "$main" no-ut2003.png
-[ "$("$reg" get 'ut2k3\Shell\open\command' "")" = "$before" ] || fail "a missing game changed the store"
+[ -z "$shots" ] || import -window "$main" "$shots/main-no-ut2003.png"
+[ "$("$reg" get 'ut2k3\Shell\open\command' "")" = "$before" ] || fail "a missing game changed ut2k3://"
+got=$("$reg" get 'unreal\shell\open\command' "")
+[ "$got" = 'c:\unrealtournament\System\unrealtournament.exe "%1"' ] || fail "unreal:// was not re-pointed: '$got'"
+[ -f "$c/unrealtournament/system/velqor-undo.reg" ] || fail "no undo file beside Unreal Tournament"
 
 # The folder with a blank: the command is written anew, quoted.
 type_folder "$main" 'c:\my games\ut2003'
@@ -67,6 +73,16 @@ type_folder "$main" 'c:\no ut here' 36
 patch_and_read "$main" unreal-left.png
 [ "$("$reg" get 'unreal\shell\open\command' "")" = 'c:\ut2003\System\UT2003.exe "%1"' ] ||
   fail "unreal:// was changed without Unreal Tournament"
+
+# An empty UT folder: ut2k3:// is set up all the same, and a registration
+# that an earlier patch left in another folder is replaced.
+mkdir -p "$c/old place/system"
+cp "$velqor" "$c/old place/system/velqor.exe"
+"$reg" set 'ut2k3\Shell\open\command' "" '"c:\old place\system\velqor.exe" "%1"'
+type_folder "$main" '' 36
+patch_and_read "$main" empty-ut-folder.png
+got=$("$reg" get 'ut2k3\Shell\open\command' "")
+[ "$got" = '"c:\my games\ut2003\system\velqor.exe" "%1"' ] || fail "the other folder's command stayed: '$got'"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 
 # A clicked link reaches the game with exactly its address.

@@ -176,8 +176,9 @@ TEST_F(Installs, KilledAnywhereThenASecondPatchCompletes) {
 }
 
 // Two patches started together, with their own folders or the same ones:
-// both finish with "Well Done!", every value is one of the two patches'
-// (none is lost or mixed), and each handler copy is whole.
+// both finish with "Well Done!" (the later one, with folders of their own,
+// may name the other's command that it replaced), every value is one of the
+// two patches' (none is lost or mixed), and each handler copy is whole.
 TEST_F(Installs, TwoPatchesAtOnceLoseNoWrite) {
     for (int round = 0; round < 6; ++round) {
         const bool same = round % 2 == 1;
@@ -188,8 +189,13 @@ TEST_F(Installs, TwoPatchesAtOnceLoseNoWrite) {
         Child a({patcher, "patch", "c:\\ut", "c:\\ut2003"}, root);
         Child b({patcher, "patch", utB, ut2003B}, root);
         const Outcome first = a.Wait(), second = b.Wait();
-        EXPECT_EQ(first.out, "Well Done!\n") << first.err;
-        EXPECT_EQ(second.out, "Well Done!\n") << second.err;
+        auto replacedBy = [](const std::string& ut2003) {
+            return "Well Done!\nThe ut2k3:// command that was there was replaced: " + ut2003 +
+                   "\\system\\velqor.exe \"%1\"\n";
+        };
+        EXPECT_TRUE(first.out == "Well Done!\n" || (!same && first.out == replacedBy(ut2003B))) << first.out << first.err;
+        EXPECT_TRUE(second.out == "Well Done!\n" || (!same && second.out == replacedBy("c:\\ut2003")))
+            << second.out << second.err;
 
         StoreFile store(root + "/registry.db");
         ExpectSound(store);

@@ -187,7 +187,7 @@ ok
 fresh "the program's own file is gone: nothing to copy"
 cp "$patcher" "$root/copy"
 patch "$root/copy" VELQOR_FAULT_UNLINK_SELF=1
-[[ "$said" == "File not found: "* ]] || row_failed "said: $said"
+[[ "$said" == "Could not copy "*": The system cannot find the file specified."* ]] || row_failed "said: $said"
 nothing_written
 ok
 

@@ -43,6 +43,12 @@ TEST_F(Paths, WindowsToHost) {
         {"c:\\", "drive_c"},
         {"\\games", "drive_c/Games"},
         {"c:\\caf\xE9", "drive_c/CAF\xC3\x89"},  // "café" in Windows-1252 matches "CAFÉ"
+        // As Windows reads them: one closing dot of a folder dropped, every
+        // closing dot and blank of the last name; \\?\ takes the rest as it stands.
+        {"c:\\games.\\ut2003.\\system\\ut2003.exe. .", "drive_c/Games/UT2003/System/UT2003.exe"},
+        {"c:\\games\\ut2003...", "drive_c/Games/UT2003"},
+        {"\\\\?\\c:\\games\\ut2003\\System", "drive_c/Games/UT2003/System"},
+        {"\\\\?\\c:\\games.\\ut2003", "drive_c/games./ut2003"},
         {"z:\\tmp", "/tmp"},
         {"Z:\\", "/"},
         {"z:\\..", "/"},

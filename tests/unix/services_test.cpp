@@ -190,9 +190,9 @@ TEST(FileCopy, FailuresAreErrors) {
         std::int32_t number;
     } cases[] = {
         {folder + u"\\missing.exe", folder + u"\\b.exe", sys::errFileNotFound},
-        {folder, folder + u"\\b.exe", sys::errFileNotFound},
+        {folder, folder + u"\\b.exe", sys::errPermissionDenied},
         {folder + u"\\a.exe", folder + u"\\no\\such\\folder\\b.exe", sys::errPathNotFound},
-        {folder + u"\\a.exe", folder + u"\\taken.exe", 75},
+        {folder + u"\\a.exe", folder + u"\\taken.exe", sys::errPermissionDenied},
     };
     for (const Case& c : cases) {
         try {

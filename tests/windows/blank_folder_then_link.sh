@@ -36,6 +36,11 @@ cp "$fake_game" "$drive_c/My.exe"  # it would log to C:\launch.log
 cp "$velqor_exe" "$drive_c/velqor/velqor.exe"
 head -c 1000 "$velqor_exe" > "$system/velqor.exe.velqor-copy-0123456789abcdef"
 "$wine" reg delete 'HKCR\ut2k3' /f >/dev/null 2>&1 || true
+# Unreal Tournament in the default folder, unreal:// taken by another game.
+rm -rf "$drive_c/unrealtournament" "$drive_c/old place"
+mkdir -p "$drive_c/unrealtournament/system"
+cp "$fake_game" "$drive_c/unrealtournament/system/UnrealTournament.exe"
+"$wine" reg add 'HKCR\unreal\shell\open\command' /ve /d 'C:\elsewhere\System\UT2003.exe "%1"' /f >/dev/null 2>&1
 
 step "start velqor.exe, type the folder, click !!! Patch !!!"
 trap 'kill "${velqor_pid:-}" 2>/dev/null || true' EXIT
@@ -50,7 +55,7 @@ patch_with() {
     import -window "$box" -strip "$shots/$2"
 }
 
-step "a relative folder and a folder without the game are refused, and nothing is written"
+step "a relative folder and a folder without the game: unreal:// is re-pointed, ut2k3:// not written"
 for refused in 'My Games\UT2003|wine-refused-folder.png' 'C:\My Games\UT2004|wine-no-ut2003.png'; do
     patch_with "${refused%%|*}" "${refused#*|}"
     close_window "$box"
@@ -58,6 +63,13 @@ for refused in 'My Games\UT2003|wine-refused-folder.png' 'C:\My Games\UT2004|win
     "$wine" reg query 'HKCR\ut2k3' >/dev/null 2>&1 && fail "a refused patch wrote the ut2k3 key"
 done
 [ -f "$system/velqor.exe" ] && fail "a refused patch copied the handler"
+expect_value 'HKCR\unreal\Shell\open\command' '' 'c:\unrealtournament\System\unrealtournament.exe "%1"'
+
+step "another folder's ut2k3 registration and an empty UT folder"
+mkdir -p "$drive_c/old place/system"
+cp "$velqor_exe" "$drive_c/old place/system/velqor.exe"
+"$wine" reg add 'HKCR\ut2k3\Shell\open\command' /ve /d '"C:\old place\system\velqor.exe" "%1"' /f >/dev/null 2>&1
+type_into "$main" $((120 + 1867)) $((120 + 240 + 187)) ''
 
 step "the folder with a blank"
 patch_with 'C:\My Games\UT2003' wine-blank-folder-done.png
