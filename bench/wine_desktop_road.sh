@@ -84,12 +84,15 @@ update-desktop-database "$apps"
 # One road: sets took to the microseconds from xdg-open to the game's log,
 # after checking what the game was given.
 log=$system/launch.log
+# Waits of 2 ms on a FIFO that no one writes: no process started per wait.
+mkfifo "$root/tick"
+exec 9<>"$root/tick"
 road() {  # road LINK ARGUMENTS
     rm -f "$log"
     local start end
     start=$(date +%s%N)
     XDG_CURRENT_DESKTOP=GNOME xdg-open "$1" >"$root/xdg-open.out" 2>&1 &
-    for _ in $(seq 10000); do [ -f "$log" ] && break; sleep 0.002; done
+    for _ in $(seq 10000); do [ -f "$log" ] && break; read -r -t 0.002 -u 9 || true; done
     end=$(date +%s%N)
     wait $! || true
     [ -f "$log" ] || fail "no start of the game for $1: $(cat "$root/xdg-open.out")"
@@ -100,6 +103,10 @@ road() {  # road LINK ARGUMENTS
 # game end at once; a second is ample).
 settle() { sleep 1; }
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'; }
+# The quartiles, in ms: how much the rounds spread.
+quartiles() { sort -n | awk '{ v[NR] = $1 } END {
+    printf "%.0f / %.0f / %.0f", v[int((NR + 3) / 4)] / 1000, v[int((NR + 1) / 2)] / 1000, v[int((3 * NR + 3) / 4)] / 1000 }'; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 row() {  # row WHAT VELQOR FLOOR GOAL
     awk -v what="$1" -v v="$2" -v f="$3" -v goal="$4" 'BEGIN {
         r = v / f
@@ -107,24 +114,34 @@ row() {  # row WHAT VELQOR FLOOR GOAL
 }
 velqor_link=ut2k3://127.0.0.1:7777/ floor_link=velqorfloor://127.0.0.1:7777/
 
-# Warm: one server for all rounds, after a round of each to warm up; the two
-# roads take turns.
+# A round: both roads, which goes first changing from round to round.
+# round PHASE NUMBER: appends to PHASE_velqor and PHASE_floor.
+round() {
+    local -n velqor_times=$1_velqor floor_times=$1_floor
+    local side
+    for side in $(( $2 % 2 )) $(( 1 - $2 % 2 )); do
+        if [ $side = 0 ]; then
+            road "$velqor_link" 127.0.0.1:7777; velqor_times+=("$took")
+        else
+            road "$floor_link" "$floor_link"; floor_times+=("$took")
+        fi
+        settle
+        if [ "$1" = cold ]; then "$wineserver" -k; "$wineserver" -w; fi
+    done
+}
+load_before=$(load)
+
+# Warm: one server for all rounds, after a round to warm up.
 "$wineserver" -p
-road "$velqor_link" 127.0.0.1:7777; settle
-road "$floor_link" "$floor_link"; settle
+warmup_velqor=() warmup_floor=()
+round warmup 0
 warm_velqor=() warm_floor=()
-for ((i = 0; i < rounds; ++i)); do
-    road "$velqor_link" 127.0.0.1:7777; warm_velqor+=("$took"); settle
-    road "$floor_link" "$floor_link"; warm_floor+=("$took"); settle
-done
+for ((i = 0; i < rounds; ++i)); do round warm $i; done
 "$wineserver" -k; "$wineserver" -w
 
-# Cold: the server ended before each round, so the road starts Wine.
+# Cold: the server ended before each road, so the road starts Wine.
 cold_velqor=() cold_floor=()
-for ((i = 0; i < cold_rounds; ++i)); do
-    road "$velqor_link" 127.0.0.1:7777; cold_velqor+=("$took"); settle; "$wineserver" -k; "$wineserver" -w
-    road "$floor_link" "$floor_link"; cold_floor+=("$took"); settle; "$wineserver" -k; "$wineserver" -w
-done
+for ((i = 0; i < cold_rounds; ++i)); do round cold $i; done
 
 printf '| %-36s | %12s | %12s | %5s | %4s | %-4s |\n' "Wine desktop road (xdg-open to game)" velqor floor ratio goal ""
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..38})" "$(printf -- '-%.0s' {1..14})" \
@@ -133,3 +150,10 @@ row "warm, median of $rounds" "$(printf '%s\n' "${warm_velqor[@]}" | median)" \
     "$(printf '%s\n' "${warm_floor[@]}" | median)" 1.5
 row "cold, median of $cold_rounds" "$(printf '%s\n' "${cold_velqor[@]}" | median)" \
     "$(printf '%s\n' "${cold_floor[@]}" | median)" 1.3
+for phase in warm cold; do
+    declare -n velqor_times=${phase}_velqor floor_times=${phase}_floor
+    echo "$phase quartiles (ms): velqor $(printf '%s\n' "${velqor_times[@]}" | quartiles)," \
+        "floor $(printf '%s\n' "${floor_times[@]}" | quartiles)"
+    unset -n velqor_times floor_times
+done
+echo "load average (1, 5, 15 min): $load_before before the rounds, $(load) after"
