@@ -36,7 +36,10 @@ done
 
 export WINELOADER=/usr/lib/wine/wine64
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger for a program that crashes: it ends at once, and its test fails
+# with the crash, instead of waiting for a winedbg that cannot attach under
+# qemu-i386 until CTest's timeout.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 # Removed at the end, pass or fail: about 700 MB, and nothing in it is kept;
 # so is the folder that Debian's wineserver makes for the prefix under $TMPDIR
