@@ -58,32 +58,21 @@ std::uint32_t Bits(T value) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(value));
 }
 
-// The entry of this program's import table through which it calls FUNCTION
-// of DLL, or null.
-void** ImportEntry(const char* dll, const char* function) {
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); module->Name;
-         ++module) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
-        auto* entries = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++entries) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (lstrcmpA(reinterpret_cast<const char*>(name->Name), function) == 0) {
-                return reinterpret_cast<void**>(&entries->u1.Function);
-            }
-        }
-    }
-    return nullptr;
-}
+// The slot through which this program calls SHBrowseForFolderA. shell32 loads
+// at its first call: the call goes to the function's delay stub, which jumps
+// through this slot, the stub's own loader until then. A test that fills it
+// first gets the call without shell32 being loaded.
+#if defined(__i386__)
+extern "C" void* browseSlot asm("__imp__SHBrowseForFolderA@4");
+void** const browseEntry = &browseSlot;
+#else
+void** const browseEntry = nullptr;
+#endif
 
-// For the time of a test, the program's calls of FUNCTION go to REPLACEMENT.
+// For the time of a test, the program's calls through ENTRY go to REPLACEMENT.
 class ImportReplaced {
 public:
-    ImportReplaced(const char* dll, const char* function, void* replacement) : entry_(ImportEntry(dll, function)) {
+    ImportReplaced(void** entry, void* replacement) : entry_(entry) {
         if (entry_) Write(replacement, &original_);
     }
     ~ImportReplaced() {
@@ -130,9 +119,8 @@ TEST(CallingConventions, FolderPickerCallbackIsStdcall) {
     browseSeen = {};
     Form1 window;
     {
-        ImportReplaced shell("shell32.dll", "SHBrowseForFolderA",
-                             reinterpret_cast<void*>(&BrowseInsteadOfTheShell));
-        ASSERT_TRUE(shell.Done()) << "the program does not import SHBrowseForFolderA";
+        ImportReplaced shell(browseEntry, reinterpret_cast<void*>(&BrowseInsteadOfTheShell));
+        ASSERT_TRUE(shell.Done()) << "no slot of SHBrowseForFolderA";
         EXPECT_EQ(Module2::BrowseForFolder(window, u"Select A Destination Folder", u"C:\\"), u"");
     }
     ASSERT_TRUE(browseSeen.called);
