@@ -66,7 +66,11 @@ bool IsFile(const std::u16string& path) {
 }
 
 std::string ReadFile(const std::u16string& path) {
-    HANDLE file = CreateFileA(Ansi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Shared for writing and deleting too: a file that another process has
+    // just renamed into place may still be open in it for the rename (Wine),
+    // and a reader that shares less would find it empty.
+    HANDLE file = CreateFileA(Ansi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     std::string contents;
     char buffer[65536];
     DWORD read = 0;
