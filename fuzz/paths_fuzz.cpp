@@ -25,8 +25,10 @@ void RemoveRoot() {
         FTW_DEPTH | FTW_PHYS);
 }
 
-// The folder that the path's drive (or its absence) stands for.
-std::string Base(const std::string& path) {
+// The folder that the path's drive (or its absence) stands for; a path after
+// \\?\ has its drive after that mark.
+std::string Base(std::string path) {
+    if (path.rfind("\\\\?\\", 0) == 0) path.erase(0, 4);
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
         if (letter == 'z') return "/";
@@ -80,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = end + 1;
     }
 
-    // Inside drive c: the Windows path of the host path leads back to it.
-    if (seen == host && base == root + "/drive_c") {
+    // Inside drive c: the Windows path of the host path leads back to it,
+    // unless a name ends in a dot or a blank, which only a \\?\ path can name
+    // (a plain path drops them).
+    const bool plainNames = seen.find("./") == std::string::npos && seen.find(" /") == std::string::npos &&
+                            seen.back() != '.' && seen.back() != ' ';
+    if (seen == host && base == root + "/drive_c" && plainNames) {
         const std::u16string back = unixsys::WindowsPath(host);
         FUZZ_REQUIRE(back.size() >= 3 && back.compare(0, 3, u"c:\\") == 0, "a path in drive_c is a c: path");
         FUZZ_REQUIRE(unixsys::HostPath(sys::ToAnsi(back)) == host, "c: paths map back and forth");

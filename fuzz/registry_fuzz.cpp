@@ -180,10 +180,10 @@ private:
             FUZZ_REQUIRE(status == 0 && result == from.real, "opening no subkey gives the same handle");
             return;
         }
-        if (!good) {
+        if (from.key.empty()) {
+            expected = sys::statusInvalidHandle;  // the handle is judged before the path
+        } else if (!good) {
             expected = badPath;
-        } else if (from.key.empty()) {
-            expected = sys::statusInvalidHandle;
         } else {
             for (const std::string& name : names) {
                 key += "\\" + name;

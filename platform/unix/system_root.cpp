@@ -103,12 +103,13 @@ namespace {
 // The host path of a Windows path in UTF-8, read as Windows reads it: a
 // slash separates as a backslash does, "." and ".." are resolved, a segment
 // loses one closing dot and the last one every closing dot and blank
-// ("c:\ut2003.\system" is "c:\ut2003\system"). A path after \\?\ goes to the
-// system as it stands: only a backslash separates, and nothing is dropped.
+// ("c:\ut2003.\system" is "c:\ut2003\system"). A path after \\?\ keeps its
+// closing dots and blanks. Windows refuses "." and ".." and a slash in such a
+// name; here they are read as in any path, so that no name leads out of its
+// drive's folder.
 std::string HostPathOf(const std::string& given) {
     const bool verbatim = given.rfind("\\\\?\\", 0) == 0;
     const std::string path = verbatim ? given.substr(4) : given;
-    const char* separators = verbatim ? "\\" : "\\/";
     std::string base;
     std::size_t from = 0;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
@@ -125,17 +126,17 @@ std::string HostPathOf(const std::string& given) {
     const std::size_t driveDepth = base.size();
     std::string host = base;
     while (from <= path.size()) {
-        std::size_t end = path.find_first_of(separators, from);
+        std::size_t end = path.find_first_of("\\/", from);
         if (end == std::string::npos) end = path.size();
         std::string name = path.substr(from, end - from);
         from = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            std::size_t slash = host.rfind('/');
+            if (host.size() > driveDepth && slash != std::string::npos) host.erase(slash > 0 ? slash : 1);
+            continue;
+        }
         if (!verbatim) {
-            if (name.empty() || name == ".") continue;
-            if (name == "..") {
-                std::size_t slash = host.rfind('/');
-                if (host.size() > driveDepth && slash != std::string::npos) host.erase(slash > 0 ? slash : 1);
-                continue;
-            }
             if (end == path.size()) {
                 const std::size_t keep = name.find_last_not_of(". ");
                 if (keep == std::string::npos) continue;
@@ -143,8 +144,6 @@ std::string HostPathOf(const std::string& given) {
             } else if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
                 name.pop_back();
             }
-        } else if (name.empty()) {
-            continue;
         }
         host = Join(host, MatchName(host, name));
     }
