@@ -49,6 +49,10 @@ TEST_F(Paths, WindowsToHost) {
         {"c:\\games\\ut2003...", "drive_c/Games/UT2003"},
         {"\\\\?\\c:\\games\\ut2003\\System", "drive_c/Games/UT2003/System"},
         {"\\\\?\\c:\\games.\\ut2003", "drive_c/games./ut2003"},
+        // ".", ".." and a slash, which Windows refuses after \\?\, never lead
+        // out of the drive.
+        {"\\\\?\\c:\\..\\..\\games", "drive_c/Games"},
+        {"\\\\?\\c:\\games/../../ut2003./.", "drive_c/ut2003."},
         {"z:\\tmp", "/tmp"},
         {"Z:\\", "/"},
         {"z:\\..", "/"},
