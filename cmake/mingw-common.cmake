@@ -12,4 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Static runtime: the executables import only Windows' own DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# --no-insert-timestamp: the PE header's time stamp is 0 instead of the time
+# of the link (and the header's checksum with it), so that every build of the
+# same sources gives the same bytes. Windows loads and runs a program without
+# reading it; debuggers match symbol files by it, and these files ship none.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
