@@ -1,5 +1,7 @@
 #include "ui/Form2.h"
 
+#include "velqor_version.h"
+
 using sys::ControlKind;
 
 namespace {
@@ -21,7 +23,7 @@ const sys::FormLayout& Form2Layout() {
              {"MS Sans Serif", 9.75, 700, 0}},
             {ControlKind::Label, "Label2", nullptr, 120, 3840, 2535, 255, makerAddress, 1, pureBlue,
              true},
-            {ControlKind::Label, "Label3", nullptr, 3840, 3840, 735, 255, u"V. 1.0", 2, activeBorderColour, true},
+            {ControlKind::Label, "Label3", nullptr, 3840, 3840, 735, 255, u"V. " VELQOR_VERSION_SHORT, 2, activeBorderColour, true},
         },
     };
     return layout;
