@@ -35,51 +35,56 @@ void WriteTo(const RegistryTarget& target, const std::vector<RegistryWrite>& wri
     }
 }
 
-// What the undo file could not take: the patch stops before the write it
-// would have saved, with the lines to show.
-struct UndoFailed {
-    std::vector<std::u16string> lines;
-};
-
-// Saves what the writes are about to change in the target, before the first
-// of them, and adds to a file that an earlier patch left only what it does
-// not hold yet.
-void SaveUndo(const std::u16string& undoFile, const RegistryTarget& target, const std::vector<RegistryWrite>& writes) {
-    try {
-        sys::RemoveUnfinishedCopies(undoFile);
-        std::vector<regfile::Key> file;
-        std::string bytes;
-        std::u16string why;
-        if (sys::ReadWholeFile(undoFile, bytes) && !regfile::Parse(bytes, file, why)) {
-            // It may hold what the first patch replaced: neither replaced nor ignored.
-            throw UndoFailed{{u"The file " + undoFile + u" is not a registry file that Velqor can add to (" + why +
-                              u"). It may hold what the first patch replaced: move it elsewhere, then patch again."}};
-        }
-        if (AddMissing(file, SavedState(target, writes))) sys::WriteWholeFile(undoFile, regfile::Format(file));
-    } catch (const sys::Error& error) {
-        throw UndoFailed{{u"Could not save what the patch replaces: " + error.Message()}};
-    } catch (const UndoLookupFailed& failure) {
-        throw UndoFailed{{u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)}};
-    }
-}
-
 // A standard Windows user may not change the machine's classes (status 5):
 // the registration then goes whole to the user's own classes, which
 // HKEY_CLASSES_ROOT shows to this user ahead of the machine's; whole, since a
 // key of the user's hides the machine's values of that key. True when it
 // went there.
+// `userBefore` is what the user's classes held of the registration before
+// the patch's first write: a write to HKEY_CLASSES_ROOT lands there where the
+// user's classes hold the key.
 bool Write(const std::vector<RegistryWrite>& writes, const std::vector<RegistryWrite>& registration,
-           const std::u16string& undoFile) {
+           const std::vector<regfile::Key>& userBefore, UndoRecord& undo) {
     try {
         WriteTo(classesRoot, writes);
         return false;
     } catch (const WriteFailed& failure) {
         if (failure.status != sys::statusAccessDenied) throw;
     }
-    SaveUndo(undoFile, userClasses, registration);
+    try {
+        undo.Add(userBefore);
+    } catch (const sys::Error& error) {
+        throw UndoRefused{{u"Could not save what the patch replaces: " + error.Message()}};
+    }
     WriteTo(userClasses, registration);
     return true;
 }
+
+// What the user's classes hold of the registration, saved before the first
+// write; lookups that fail stop the patch there.
+std::vector<regfile::Key> UserBefore(const std::vector<RegistryWrite>& registration) {
+    try {
+        return SavedState(userClasses, registration);
+    } catch (const UndoLookupFailed& failure) {
+        throw UndoRefused{{u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)}};
+    }
+}
+
+// Reads the undo file and saves in it what the writes change in
+// HKEY_CLASSES_ROOT, before the first of them.
+void SaveUndo(UndoRecord& undo, const std::u16string& undoFile, const std::vector<RegistryWrite>& writes) {
+    undo.Load(undoFile, EarlierUndoFiles());
+    try {
+        undo.Add(SavedState(classesRoot, writes));
+    } catch (const sys::Error& error) {
+        throw UndoRefused{{u"Could not save what the patch replaces: " + error.Message()}};
+    } catch (const UndoLookupFailed& failure) {
+        throw UndoRefused{{u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)}};
+    }
+}
+
+// How long a patch waits for another to end.
+constexpr int lockSeconds = 15;
 
 // The store's answer is trusted only when it is "there" or "not there".
 void CheckLookup(const std::u16string& key) {
@@ -181,6 +186,19 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
     const std::u16string ut2003Game = ut2003Folder + u"\\system\\ut2003.exe";
     const std::u16string handlerFile = ut2003Folder + u"\\system\\velqor.exe";
 
+    // One patch at a time: another one's writes would otherwise be saved as
+    // the state before the patch.
+    std::unique_ptr<sys::PatchLock> lock;
+    try {
+        lock = sys::LockPatches(lockSeconds);
+    } catch (const sys::Error& error) {
+        return Refused({error.Message()});
+    }
+    if (!lock) {
+        return Refused({u"Another patch is running: Velqor waited " + sys::FromAnsi(std::to_string(lockSeconds)) +
+                        u" seconds for it to end. Patch again once it has ended."});
+    }
+
     // Everything that can refuse the patch is looked at before the first write.
     std::u16string unrealLeftWhy;  // why unreal:// stays as it is, for the closing note
     std::vector<RegistryWrite> unreal;
@@ -213,12 +231,15 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
             // Saved beside the game whose scheme is written: there may be no
             // UT2003 system folder.
             undoFile = UndoFile(utFolder);
+            UndoRecord undo;
+            std::vector<regfile::Key> userBefore;
             try {
-                SaveUndo(undoFile, classesRoot, unreal);
-            } catch (const UndoFailed& failed) {
-                return Refused(failed.lines);
+                userBefore = UserBefore(unreal);
+                SaveUndo(undo, undoFile, unreal);
+            } catch (const UndoRefused& refused) {
+                return Refused(refused.lines);
             }
-            if (Write(unreal, unreal, undoFile)) forThisUser.push_back(u"unreal://");
+            if (Write(unreal, unreal, userBefore, undo)) forThisUser.push_back(u"unreal://");
             done = Shown(stop);
             done.message.push_back(u"unreal:// was pointed back at Unreal Tournament in " + utFolder +
                                    u"; nothing else was changed.");
@@ -240,15 +261,20 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
             }
             std::vector<RegistryWrite> writes = unreal;
             writes.insert(writes.end(), ut2k3.writes.begin(), ut2k3.writes.end());
+            UndoRecord undo;
+            std::vector<regfile::Key> unrealUserBefore, ut2k3UserBefore;
             if (!writes.empty()) {
                 try {
-                    SaveUndo(undoFile, classesRoot, writes);
-                } catch (const UndoFailed& failed) {
-                    return Refused(failed.lines);
+                    if (!unreal.empty()) unrealUserBefore = UserBefore(unreal);
+                    if (!ut2k3.writes.empty()) ut2k3UserBefore = UserBefore(Ut2k3Registration(ut2003Folder));
+                    SaveUndo(undo, undoFile, writes);
+                } catch (const UndoRefused& refused) {
+                    return Refused(refused.lines);
                 }
             }
-            if (!unreal.empty() && Write(unreal, unreal, undoFile)) forThisUser.push_back(u"unreal://");
-            if (!ut2k3.writes.empty() && Write(ut2k3.writes, Ut2k3Registration(ut2003Folder), undoFile)) {
+            if (!unreal.empty() && Write(unreal, unreal, unrealUserBefore, undo)) forThisUser.push_back(u"unreal://");
+            if (!ut2k3.writes.empty() &&
+                Write(ut2k3.writes, Ut2k3Registration(ut2003Folder), ut2k3UserBefore, undo)) {
                 forThisUser.push_back(u"ut2k3://");
             }
             // What an interrupted copy left goes first, whether or not a copy follows.
@@ -271,7 +297,7 @@ PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut200
                         sys::StatusText(failure.status)});
     } catch (const WriteFailed& failure) {
         return Shown(WriteFailedMessage(failure));
-    } catch (const UndoFailed& failed) {
+    } catch (const UndoRefused& failed) {
         // Only the per-user writes meet it here, after the machine's refused them.
         return PatchResult{failed.lines, true};
     } catch (const sys::Error& error) {

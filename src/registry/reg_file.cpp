@@ -285,10 +285,13 @@ bool Parse(std::string_view bytes, std::vector<Key>& keys, std::u16string& error
             continue;
         }
         // A hex list may go on over lines that end in a backslash.
+        // Joined in place: each piece is copied once, however long the value.
         std::u16string joined(text);
         const bool hex = joined.find(u"=hex") != std::u16string::npos;
-        while (hex && !TrimEnd(joined).empty() && TrimEnd(joined).back() == u'\\' && i + 1 < reader.lines.size()) {
-            joined = std::u16string(TrimEnd(joined).substr(0, TrimEnd(joined).size() - 1));
+        for (;;) {
+            while (!joined.empty() && IsBlank(joined.back())) joined.pop_back();
+            if (!hex || joined.empty() || joined.back() != u'\\' || i + 1 >= reader.lines.size()) break;
+            joined.pop_back();
             joined += TrimStart(reader.lines[++i]);
         }
         if (key == nullptr) return fail(i, u"a value before the first key");

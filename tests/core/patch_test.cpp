@@ -180,7 +180,12 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
         if (c.ut2k3ForUser) EXPECT_FALSE(registry().Has("ut2k3"));
         if (!c.unrealForUser && !c.ut2k3ForUser) {
             EXPECT_EQ(Writes(), expected) << "no write was tried and refused";
-            for (const auto& call : registry().calls) EXPECT_EQ(call.key.find("HKEY_CURRENT_USER"), std::string::npos);
+            // Read before the first write, for the undo file; never written.
+            for (const auto& call : registry().calls) {
+                if (call.function == "set" || call.function == "create") {
+                    EXPECT_EQ(call.key.find("HKEY_CURRENT_USER"), std::string::npos) << call.function;
+                }
+            }
         }
     }
 }
