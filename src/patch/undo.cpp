@@ -54,6 +54,12 @@ void CheckLookup(const std::u16string& key) {
     if (status != 0 && status != sys::statusFileNotFound) throw UndoLookupFailed{key, status};
 }
 
+bool Exists(sys::HKey root, const std::u16string& path, const std::u16string& name) {
+    const bool there = basRegistry::KeyExists(root, path) != booleanFalse;
+    CheckLookup(name);
+    return there;
+}
+
 }  // namespace
 
 std::u16string UndoFile(const std::u16string& ut2003Folder) { return ut2003Folder + u"\\system\\velqor-undo.reg"; }
@@ -64,13 +70,21 @@ std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::ve
         // The highest key of the registration's path that is not there:
         // deleting it on import removes everything the writes create below it.
         std::u16string missing;
+        // HKEY_CLASSES_ROOT shows a key of the user's classes over a machine
+        // that lacks it; a new key below it is made in the machine's classes,
+        // with that key: the machine's is then the one to delete.
+        std::u16string hiddenInMachine;
         for (std::size_t end = write.key.find(u'\\');; end = write.key.find(u'\\', end + 1)) {
             const std::u16string key = write.key.substr(0, end);
-            const bool there = basRegistry::KeyExists(target.root, target.Path(key)) != booleanFalse;
-            CheckLookup(target.Name(key));
+            const bool there = Exists(target.root, target.Path(key), target.Name(key));
             if (!there) {
-                missing = target.Name(key);
+                missing = hiddenInMachine.empty() ? target.Name(key) : hiddenInMachine;
                 break;
+            }
+            if (&target == &classesRoot && hiddenInMachine.empty() &&
+                Exists(userClasses.root, userClasses.Path(key), userClasses.Name(key)) &&
+                !Exists(machineClasses.root, machineClasses.Path(key), machineClasses.Name(key))) {
+                hiddenInMachine = machineClasses.Name(key);
             }
             if (end == std::u16string::npos) break;
         }
@@ -210,8 +224,11 @@ std::u16string ForeignEntry(const std::vector<regfile::Key>& file) {
     for (const regfile::Key& key : file) {
         const std::u16string_view path = key.path;
         std::u16string_view below;
-        for (const RegistryTarget* target : {&classesRoot, &userClasses}) {
+        // The machine's classes are named only where a patch deletes a key
+        // of its own that HKEY_CLASSES_ROOT would show as the user's.
+        for (const RegistryTarget* target : {&classesRoot, &userClasses, &machineClasses}) {
             const std::u16string root = target->Name(u"");
+            if (target == &machineClasses && !key.remove) continue;
             if (path.size() > root.size() && SameName(path.substr(0, root.size()), root)) below = path.substr(root.size());
         }
         if (below.empty() || !isOurs(below, nullptr)) {
