@@ -79,6 +79,14 @@ bool IsFullPath(const std::u16string& path) {
 }
 
 std::u16string FolderProblem(const std::u16string& folder) {
+    // Windows' file names hold no character below 32: no game is installed
+    // in such a folder there, and one made elsewhere would carry a line break
+    // or a tab into the registered command.
+    for (char16_t c : folder) {
+        if (c < 0x20) {
+            return u"it holds a control character, such as a line break or a tab: Windows allows none in a file name";
+        }
+    }
     if (folder.find(u'"') != std::u16string::npos) {
         return u"it holds a double quote, which would end the program's path in a registered command";
     }

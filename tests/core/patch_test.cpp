@@ -333,6 +333,10 @@ TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
         {u"c:\\ut\"2003", nullptr},
         {base + u"\\\u6e38\u620f", u"code page cannot hold", true},
         {base + u"\\ut\u2003", u"code page cannot hold", true},
+        {base + u"\\ut\n2003", u"control character", true},
+        {base + u"\\ut\r2003", u"control character", true},
+        {base + u"\\ut\x01" u"2003", u"control character", true},
+        {base + u"\\ut\t2003", u"control character", true},
         {base + u"\\100%1 UT", u"percent sign", true},
         {base + u"\\a%LOCALAPPDATA", u"percent sign", true},
         {base + u"\\a%~b", u"percent sign", true},
@@ -423,6 +427,7 @@ TEST(FolderRules, FullPathsAndCommandPrograms) {
         {u"c:\\a%1", true}, {u"c:\\a%9b", true}, {u"c:\\a%*", true}, {u"c:\\a%~b", true}, {u"c:\\%L", true},
         {u"c:\\%windir%", true}, {u"c:\\ut\"2003", true}, {u"c:\\ut2003", false}, {u"d:", false},
         {u"  c:\\ut2003", true},
+        {u"c:\\ut\n2003", true}, {u"c:\\ut\x1f", true}, {u"c:\\a\tb", true}, {u"c:\\a\x7f" u"b", false},
     };
     for (const Folder& f : folders) EXPECT_EQ(!FolderProblem(f.folder).empty(), f.refused) << sys::ToAnsi(f.folder);
 
