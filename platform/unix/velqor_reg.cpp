@@ -235,78 +235,6 @@ std::string StoredBytes(const regfile::Value& value) {
     return sys::ToAnsi(text);
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-std::u16string_view TrimStart(std::u16string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-std::u16string_view TrimEnd(std::u16string_view text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// How many backslashes close a text, among the blanks after its last other
-// character; `whole` tells whether the text holds nothing else.
-std::size_t ClosingBackslashes(std::u16string_view text, bool& whole) {
-    std::size_t count = 0, at = text.size();
-    for (; at > 0 && (text[at - 1] == u'\\' || IsBlank(text[at - 1])); --at) count += text[at - 1] == u'\\';
-    whole = at == 0;
-    return count;
-}
-
-// The line, counted from 1, of each key and, after it, each of its values, in
-// the order regfile::Parse gives them in, of a file that Parse has read: the
-// lines an import names when it stops. They are read as Parse reads them:
-// split at line feeds, a carriage return before one dropped; blank lines and
-// comments skipped; a hex value going on while its text, joined so far, ends
-// in a backslash (each next line takes the place of one). One line at a time,
-// and of a joined value only how many backslashes close it: time in
-// proportion to the file, and memory to its longest line.
-std::vector<std::size_t> EntryLines(std::string_view bytes) {
-    std::vector<std::size_t> found;
-    std::u16string line;
-    std::size_t at = 2, number = 0;
-    auto nextLine = [&] {
-        line.clear();
-        if (at + 1 >= bytes.size()) return false;
-        ++number;
-        for (; at + 1 < bytes.size(); at += 2) {
-            const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
-            if (c == u'\n') {
-                at += 2;
-                if (!line.empty() && line.back() == u'\r') line.pop_back();
-                return true;
-            }
-            line += c;
-        }
-        return true;
-    };
-    bool headerSeen = false;
-    while (nextLine()) {
-        std::u16string_view text = TrimStart(line);
-        if (TrimEnd(text).empty() || text[0] == u';') continue;
-        if (!headerSeen) {
-            headerSeen = true;
-            continue;
-        }
-        found.push_back(number);
-        if (text[0] == u'[' || text.find(u"=hex") == std::u16string_view::npos) continue;
-        bool whole = false;
-        std::size_t backslashes = ClosingBackslashes(text, whole);
-        while (backslashes > 0 && nextLine()) {
-            --backslashes;
-            text = TrimStart(line);
-            if (TrimEnd(text).empty()) continue;
-            const std::size_t more = ClosingBackslashes(text, whole);
-            backslashes = whole ? backslashes + more : more;
-        }
-    }
-    return found;
-}
-
 // A key of the file, where the store has it, with the lines it and its
 // values are on.
 struct ImportedKey {
@@ -343,13 +271,10 @@ void Import(const char* path) {
         std::fprintf(stderr, "velqor-reg: %s: %s\n", path, unixsys::Utf8(error).c_str());
         std::exit(1);
     }
-    const std::vector<std::size_t> lines = EntryLines(bytes);
-    std::size_t next = 0;
-    auto nextLine = [&] { return next < lines.size() ? lines[next++] : std::size_t(0); };
     std::vector<ImportedKey> places;
     for (const regfile::Key& key : keys) {
-        ImportedKey place{key, {}, nextLine(), {}};
-        for (std::size_t i = 0; i < key.values.size(); ++i) place.valueLines.push_back(nextLine());
+        ImportedKey place{key, {}, key.line, {}};
+        for (const regfile::Value& value : key.values) place.valueLines.push_back(value.line);
         if (!ParseKey(sys::ToAnsi(key.path), place.place) || place.place.path.empty()) {
             std::fprintf(stderr, "velqor-reg: %s: line %zu: the key [%s] is not below a root of the stand-in\n", path,
                          place.line, unixsys::Utf8(key.path).c_str());
