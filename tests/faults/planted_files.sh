@@ -265,7 +265,7 @@ fresh "a UT folder whose name holds a line feed"
 ut=$'c:\\u\nt'
 mv "$VELQOR_SYSTEM_ROOT/drive_c/ut" "$VELQOR_SYSTEM_ROOT/drive_c/u"$'\n'"t"
 patch
-[[ "$said" == $'ut2k3:// is set up, but unreal:// was left unchanged:\nThe Unreal Tournament folder "'"$ut"'" cannot be used: '*"control character"* ]] ||
+[[ "$said" == $'Well Done!\nunreal:// was left unchanged:\nThe Unreal Tournament folder "'"$ut"'" cannot be used: '*"control character"* ]] ||
     row_failed "said: $(printf '%q' "$said")"
 [ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut2003\System\UT2003.exe "%1"' ] || row_failed "unreal was changed"
 [ "$("$reg" get 'ut2k3\shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || row_failed "ut2k3 was not set up"
