@@ -82,10 +82,23 @@ void StartProcess(const std::u16string& command, int windowStyle);
 // under the destination's name.
 void FileCopy(const std::u16string& source, const std::u16string& destination);
 
-// Reads the whole file into `bytes`. Returns false when no file is at the
-// path; throws Error when there is one that cannot be read, or a folder or
-// symbolic link stands there.
-bool ReadWholeFile(const std::u16string& path, std::string& bytes);
+// Reads the whole file into `bytes`. Returns false when nothing is at the
+// path; throws Error, saying what stands there, when it is not a file of its
+// own (a folder, a link, which is never followed, a FIFO or a device), when it
+// is larger than `limit` bytes, or when it cannot be read.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t limit);
+
+// Held by one patch at a time, for this user: from its first look at the
+// registry to its last write, so that no other patch reads or saves a state
+// halfway between two.
+class PatchLock {
+public:
+    virtual ~PatchLock() = default;
+};
+// Waits at most `seconds` for the patch that holds the lock to end (a patch
+// that was ended midway holds it no longer). Null when it was still held
+// then; throws Error when the lock cannot be made at all.
+std::unique_ptr<PatchLock> LockPatches(int seconds);
 
 // Writes the file, all or nothing as FileCopy: a file already there is
 // replaced only by the whole new contents. Throws Error on failure.

@@ -118,14 +118,27 @@ void FileCopy(const std::u16string& source, const std::u16string& destination) {
     if (close(out.release()) != 0) throw CopyError(CopyStatus(errno, false), source, destination);
 }
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t limit) {
     const std::string host = unixsys::HostPath(path);
+    auto refuse = [&](const std::u16string& what) { throw Error(errPathFileAccess, u"Could not read " + path + u": " + what); };
+    // Looked at first: a FIFO opened for reading would hold the patch up.
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        Fail(errno, path);
+    }
+    if (S_ISLNK(st.st_mode)) refuse(u"it is a symbolic link, which Velqor does not follow.");
+    if (S_ISDIR(st.st_mode)) refuse(u"it is a folder.");
+    if (!S_ISREG(st.st_mode)) refuse(S_ISFIFO(st.st_mode) ? u"it is a FIFO, not a file." : u"it is a device or a socket, not a file.");
+    // O_NOFOLLOW and the type once more: what stands there may change after the look.
     Descriptor in(open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0 && errno == ENOENT) return false;
-    struct stat st;
-    if (in.get() < 0) Fail(errno == ELOOP ? EPERM : errno, path);
+    if (in.get() < 0 && errno == ELOOP) refuse(u"it is a symbolic link, which Velqor does not follow.");
+    if (in.get() < 0) Fail(errno, path);
     if (fstat(in.get(), &st) != 0) Fail(errno, path);
-    if (!S_ISREG(st.st_mode)) throw Error(errPathFileAccess, u"Path/File access error: " + path + u" is not a file");
+    if (!S_ISREG(st.st_mode)) refuse(u"it is not a file.");
+    const std::u16string tooLarge = u"it is larger than " + unixsys::Utf16(std::to_string(limit)) + u" bytes.";
+    if (static_cast<std::uint64_t>(st.st_size) > limit) refuse(tooLarge);
     bytes.clear();
     char buffer[1 << 16];
     for (;;) {
@@ -133,6 +146,7 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
         if (n == 0) return true;
         if (n < 0) Fail(errno, path);
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > limit) refuse(tooLarge);  // it grew while read
     }
 }
 

@@ -1,7 +1,7 @@
 // The registry functions over the stand-in's store (registry_db.cpp): handles,
 // ANSI names and the Win32 argument rules. Only the registry functions (and
-// velqor-reg's removals and listing, registry_tool.h) have external linkage
-// here, so that tests can replace them all with a fake.
+// velqor-reg's own, registry_tool.h) have external linkage here, so that
+// tests can replace them all with a fake.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -335,6 +335,22 @@ std::int32_t DeleteValue(sys::HKey key, const char* valueName) {
         if (std::int32_t status = db.GetValue(open.id, ValueName(valueName).folded, value)) return status;
         return db.DeleteValue(open.id, ValueName(valueName).folded);
     });
+}
+
+std::int32_t BeginChanges() {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    RegistryDb* db;
+    if (std::int32_t status = registry.Db(db)) return status;
+    return db->BeginBatch();
+}
+
+std::int32_t EndChanges(bool keep) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    RegistryDb* db;
+    if (std::int32_t status = registry.Db(db)) return status;
+    return db->EndBatch(keep);
 }
 
 std::int32_t ListKey(sys::HKey root, const char* subKey, std::vector<std::string>& subkeys,

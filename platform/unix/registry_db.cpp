@@ -289,12 +289,17 @@ std::int32_t RegistryDb::Lookup(std::int64_t parent, const std::string& folded, 
     return rc == SQLITE_DONE ? sys::statusFileNotFound : Status(rc);
 }
 
+bool RegistryDb::BatchLost() const { return batch_ && sqlite3_get_autocommit(db_); }
+
 std::int32_t RegistryDb::Begin(bool write) {
+    // A batch's transaction holds the calls.
+    if (batch_) return BatchLost() ? sys::statusRegistryIoFailed : 0;
     Reset reset(write ? beginWrite_ : begin_);
     return Status(sqlite3_step(write ? beginWrite_ : begin_));
 }
 
 std::int32_t RegistryDb::End(std::int32_t status) {
+    if (batch_) return status;  // EndBatch decides
     if (status == 0) {
         Reset reset(commit_);
         status = Status(sqlite3_step(commit_));
@@ -382,6 +387,7 @@ std::int32_t RegistryDb::GetValue(std::int64_t key, const std::string& foldedNam
 std::int32_t RegistryDb::SetValue(std::int64_t key, const RegName& name, std::uint32_t type, const void* data,
                                   std::uint32_t size) {
     // One statement, so one transaction; it takes the write lock at its start.
+    if (BatchLost()) return sys::statusRegistryIoFailed;
     Reset reset(setValue_);
     sqlite3_bind_int64(setValue_, 1, key);
     BindText(setValue_, 2, name.stored);
@@ -397,7 +403,7 @@ std::int32_t RegistryDb::DeleteKey(std::int64_t key) {
     const char* const sql = R"sql(
 WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)
 SELECT id FROM below)sql";
-    if (std::int32_t status = Exec("BEGIN IMMEDIATE")) return status;
+    if (std::int32_t status = Begin(true)) return status;
     std::vector<std::int64_t> ids;
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
@@ -419,12 +425,11 @@ SELECT id FROM below)sql";
             status = rc == SQLITE_DONE ? 0 : Status(rc);
         }
     }
-    if (status == 0) status = Exec("COMMIT");
-    if (status != 0) Exec("ROLLBACK");
-    return status;
+    return End(status);
 }
 
 std::int32_t RegistryDb::DeleteValue(std::int64_t key, const std::string& foldedName) {
+    if (BatchLost()) return sys::statusRegistryIoFailed;
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, "DELETE FROM vals WHERE key = ?1 AND folded = ?2", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -468,6 +473,24 @@ std::int32_t RegistryDb::Values(std::int64_t key, std::vector<std::pair<std::str
     }
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE ? 0 : Status(rc);
+}
+
+std::int32_t RegistryDb::BeginBatch() {
+    if (batch_) return sys::statusInvalidParameter;
+    if (std::int32_t status = Begin(true)) return status;
+    batch_ = true;
+    return 0;
+}
+
+std::int32_t RegistryDb::EndBatch(bool keep) {
+    if (!batch_) return sys::statusInvalidParameter;
+    batch_ = false;
+    if (!keep) {
+        End(sys::statusRegistryIoFailed);  // rolls back what the batch did
+        return 0;
+    }
+    if (sqlite3_get_autocommit(db_)) return sys::statusRegistryIoFailed;  // ended by SQLite: nothing kept
+    return End(0);
 }
 
 std::int32_t RegistryDb::StandardUser(bool& standard) {

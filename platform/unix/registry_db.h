@@ -1,5 +1,6 @@
 // The registry store's file: keys and values in SQLite, one transaction per
-// call. Knows nothing of handles or ANSI; registry.cpp does.
+// call (or per batch of calls, for the registry tool's import). Knows nothing
+// of handles or ANSI; registry.cpp does.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +78,13 @@ public:
     std::int32_t StandardUser(bool& standard);
     std::int32_t SetStandardUser(bool standard);
 
+    // For the registry tool's import, which changes all or nothing: every
+    // call until EndBatch goes into one write transaction, taken at once
+    // (another process's write lock is waited for as a call waits for it),
+    // which EndBatch commits when `keep` is true and rolls back otherwise.
+    std::int32_t BeginBatch();
+    std::int32_t EndBatch(bool keep);
+
 private:
     explicit RegistryDb(sqlite3* db) : db_(db) {}
     std::int32_t Prepare();
@@ -90,12 +98,16 @@ private:
     // Walk's steps inside a transaction that the caller holds.
     std::int32_t Descend(std::int64_t parent, const std::vector<RegName>& path, bool create, std::int64_t& id);
     std::int32_t Begin(bool write);
+    // SQLite ends a transaction by itself after some failures (a full disk):
+    // a batch's calls must not go on outside it.
+    bool BatchLost() const;
     // Commits when `status` is 0, else rolls back; the status of the two.
     std::int32_t End(std::int32_t status);
     std::int32_t MoveClassesRoot();
     std::int32_t MergeKey(std::int64_t from, std::int64_t into);
 
     sqlite3* db_;
+    bool batch_ = false;  // inside BeginBatch's transaction
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* beginWrite_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;

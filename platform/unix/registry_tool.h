@@ -1,6 +1,6 @@
 // What velqor-reg's import and export need of the stand-in's registry beyond
-// the five functions: removals with the registry editor's meaning, and the
-// listing of a key. HKEY_CLASSES_ROOT is the merged view here too, and a
+// the five functions: removals with the registry editor's meaning, the
+// listing of a key, and changes made all or nothing. HKEY_CLASSES_ROOT is the merged view here too, and a
 // standard user's changes to the machine's keys give status 5.
 #pragma once
 
@@ -24,5 +24,12 @@ std::int32_t DeleteValue(sys::HKey key, const char* valueName);
 // of both parts), each in the order of their names.
 std::int32_t ListKey(sys::HKey root, const char* subKey, std::vector<std::string>& subkeys,
                      std::vector<std::pair<std::string, RegData>>& values);
+
+// Makes every registry call of this process until EndChanges one change of
+// the store: it takes the store's write lock now (waiting for another
+// writer as a call does, then 32), and EndChanges keeps all the calls'
+// changes (`keep`) or none of them. Other processes see none of them before.
+std::int32_t BeginChanges();
+std::int32_t EndChanges(bool keep);
 
 }  // namespace unixsys

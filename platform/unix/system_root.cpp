@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/path_names.h"
+
 #include "platform.h"
 #include "unix.h"
 
@@ -123,28 +125,8 @@ std::string HostPathOf(const std::string& given) {
         char cwd[PATH_MAX];
         base = getcwd(cwd, sizeof cwd) ? cwd : ".";
     }
-    const std::size_t driveDepth = base.size();
     std::string host = base;
-    while (from <= path.size()) {
-        std::size_t end = path.find_first_of("\\/", from);
-        if (end == std::string::npos) end = path.size();
-        std::string name = path.substr(from, end - from);
-        from = end + 1;
-        if (name.empty() || name == ".") continue;
-        if (name == "..") {
-            std::size_t slash = host.rfind('/');
-            if (host.size() > driveDepth && slash != std::string::npos) host.erase(slash > 0 ? slash : 1);
-            continue;
-        }
-        if (!verbatim) {
-            if (end == path.size()) {
-                const std::size_t keep = name.find_last_not_of(". ");
-                if (keep == std::string::npos) continue;
-                name.erase(keep + 1);
-            } else if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
-                name.pop_back();
-            }
-        }
+    for (const std::string& name : pathnames::Names(std::string_view(path).substr(from), !verbatim)) {
         host = Join(host, MatchName(host, name));
     }
     return host;

@@ -31,7 +31,8 @@ constexpr const char* usage =
     "       velqor-reg setx KEY NAME TEXT  the same as REG_EXPAND_SZ (environment references expanded when run)\n"
     "       velqor-reg has KEY             exits 0 when KEY exists, 1 when not\n"
     "       velqor-reg import FILE         applies a registry file (\"Windows Registry Editor Version 5.00\",\n"
-    "                                      as Velqor's undo file and the registry editor write it)\n"
+    "                                      as Velqor's undo file and the registry editor write it), all or\n"
+    "                                      nothing: a line that fails is named, and nothing is changed\n"
     "       velqor-reg export KEY FILE     writes KEY and all below it into a registry file of that form\n"
     "       velqor-reg user                prints whom the system root stands for: administrator or standard\n"
     "       velqor-reg user administrator|standard\n"
@@ -234,44 +235,95 @@ std::string StoredBytes(const regfile::Value& value) {
     return sys::ToAnsi(text);
 }
 
+// A key of the file, where the store has it, with the lines it and its
+// values are on.
+struct ImportedKey {
+    const regfile::Key& key;
+    Key place;
+    std::size_t line;
+    std::vector<std::size_t> valueLines;
+};
+
+// A call of the import failed: nothing of the file is kept. The line and
+// the status on standard output, which tests read, and in words on standard
+// error.
+[[noreturn]] void ImportFailed(const char* file, std::size_t line, const std::string& what, const std::string& entry,
+                               std::int32_t status) {
+    unixsys::EndChanges(false);
+    std::printf("line %zu: %s status %d\n", line, what.c_str(), status);
+    std::fflush(stdout);
+    std::fprintf(stderr, "velqor-reg: %s: line %zu: %s: %s\n", file, line, entry.c_str(),
+                 unixsys::Utf8(sys::StatusText(status)).c_str());
+    std::fprintf(stderr, "velqor-reg: nothing was imported: the registry is as it was\n");
+    std::exit(1);
+}
+
 // As the registry editor imports: removals, then each key made and its
 // values set, through the registry functions, so that HKEY_CLASSES_ROOT is
 // the merged view and a standard user's writes to the machine are refused.
-// The whole file is read and checked before the store is touched.
+// The whole file is read and checked before the store is touched, and the
+// store takes all of it or, when a line fails, none of it.
 void Import(const char* path) {
+    const std::string bytes = ReadHostFile(path);
     std::vector<regfile::Key> keys;
     std::u16string error;
-    if (!regfile::Parse(ReadHostFile(path), keys, error)) {
+    if (!regfile::Parse(bytes, keys, error)) {
         std::fprintf(stderr, "velqor-reg: %s: %s\n", path, unixsys::Utf8(error).c_str());
         std::exit(1);
     }
-    std::vector<Key> places;
+    std::vector<ImportedKey> places;
     for (const regfile::Key& key : keys) {
-        Key place;
-        if (!ParseKey(sys::ToAnsi(key.path), place) || place.path.empty()) {
-            std::fprintf(stderr, "velqor-reg: %s: the key [%s] is not below a root of the stand-in\n", path,
-                         unixsys::Utf8(key.path).c_str());
+        ImportedKey place{key, {}, key.line, {}};
+        for (const regfile::Value& value : key.values) place.valueLines.push_back(value.line);
+        if (!ParseKey(sys::ToAnsi(key.path), place.place) || place.place.path.empty()) {
+            std::fprintf(stderr, "velqor-reg: %s: line %zu: the key [%s] is not below a root of the stand-in\n", path,
+                         place.line, unixsys::Utf8(key.path).c_str());
             std::exit(1);
         }
-        places.push_back(place);
+        places.push_back(std::move(place));
     }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].remove) {
-            const std::int32_t status = unixsys::DeleteKeyTree(places[i].root, places[i].path.c_str());
-            if (status != sys::statusFileNotFound) Check("delete", status);
+    Check("import", unixsys::BeginChanges());
+    for (const ImportedKey& place : places) {
+        const std::string named = "[" + std::string(place.key.remove ? "-" : "") + unixsys::Utf8(place.key.path) + "]";
+        const char* const subKey = place.place.path.c_str();
+        if (place.key.remove) {
+            const std::int32_t status = unixsys::DeleteKeyTree(place.place.root, subKey);
+            if (status != 0 && status != sys::statusFileNotFound) {
+                ImportFailed(path, place.line, "delete", named, status);
+            }
             continue;
         }
-        const sys::HKey handle = Create(places[i]);
-        for (const regfile::Value& value : keys[i].values) {
+        sys::HKey handle = 0;
+        if (std::int32_t status = sys::RegCreateKeyA(place.place.root, subKey, &handle)) {
+            ImportFailed(path, place.line, "create", named, status);
+        }
+        for (std::size_t i = 0; i < place.key.values.size(); ++i) {
+            const regfile::Value& value = place.key.values[i];
             const std::string name = sys::ToAnsi(value.name);
+            std::int32_t status = 0;
             if (value.remove) {
-                const std::int32_t status = unixsys::DeleteValue(handle, name.c_str());
-                if (status != sys::statusFileNotFound) Check("delete", status);
+                status = unixsys::DeleteValue(handle, name.c_str());
+                if (status == sys::statusFileNotFound) status = 0;
             } else {
-                Set(handle, name, value.type, StoredBytes(value));
+                const std::string data = StoredBytes(value);
+                status = sys::RegSetValueExA(handle, name.c_str(), 0, value.type,
+                                             reinterpret_cast<const unsigned char*>(data.data()),
+                                             static_cast<std::uint32_t>(data.size()));
+            }
+            if (status != 0) {
+                const std::string valueName = value.name.empty() ? "@" : "\"" + unixsys::Utf8(value.name) + "\"";
+                ImportFailed(path, place.valueLines[i], value.remove ? "delete" : "set", named + " " + valueName,
+                             status);
             }
         }
         Close(handle);
+    }
+    if (std::int32_t status = unixsys::EndChanges(true)) {
+        std::printf("import status %d\n", status);
+        std::fflush(stdout);
+        std::fprintf(stderr, "velqor-reg: %s: %s\n", path, unixsys::Utf8(sys::StatusText(status)).c_str());
+        std::fprintf(stderr, "velqor-reg: nothing was imported: the registry is as it was\n");
+        std::exit(1);
     }
 }
 

@@ -54,19 +54,38 @@ HANDLE OpenSource(const std::u16string& source) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
-    // A reparse point is opened as itself, never followed.
-    Handle in(CreateFileW(winsys::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!in.valid()) {
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t limit) {
+    auto refuse = [&](const std::u16string& what) { throw Error(errPathFileAccess, u"Could not read " + path + u": " + what); };
+    // Looked at before it is opened for reading: a FIFO opened so would hold
+    // the patch up (under Wine), and a reparse point is opened as itself.
+    Handle look(CreateFileW(winsys::Wide(path), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!look.valid()) {
         const DWORD status = GetLastError();
         if (status == ERROR_FILE_NOT_FOUND) return false;
         FailOn(status, u"Could not read ", path);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(in.get(), &info)) FailOn(GetLastError(), u"Could not read ", path);
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-        throw Error(errPathFileAccess, u"Could not read " + path + u": it is not a file");
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(look.get()) != FILE_TYPE_DISK) refuse(u"it is a FIFO or a device, not a file.");
+    if (!GetFileInformationByHandle(look.get(), &info)) FailOn(GetLastError(), u"Could not read ", path);
+    // Wine follows a Unix link whatever the flags say: it is found by where
+    // the opened file really is.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !winsys::OpenedAsNamed(look.get(), path)) {
+        refuse(u"it is a symbolic link, which Velqor does not follow.");
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) refuse(u"it is a folder.");
+    const std::u16string tooLarge = u"it is larger than " + FromAnsi(std::to_string(limit)) + u" bytes.";
+    if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit) refuse(tooLarge);
+    Handle in(CreateFileW(winsys::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!in.valid()) FailOn(GetLastError(), u"Could not read ", path);
+    // The same file as the one looked at: nothing was swapped in meanwhile.
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (!GetFileInformationByHandle(in.get(), &opened)) FailOn(GetLastError(), u"Could not read ", path);
+    if (opened.nFileIndexHigh != info.nFileIndexHigh || opened.nFileIndexLow != info.nFileIndexLow ||
+        opened.dwVolumeSerialNumber != info.dwVolumeSerialNumber) {
+        refuse(u"it was replaced while Velqor read it.");
     }
     bytes.clear();
     std::vector<char> buffer(1 << 16);
@@ -77,6 +96,7 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
         }
         if (read == 0) return true;
         bytes.append(buffer.data(), read);
+        if (bytes.size() > limit) refuse(tooLarge);  // it grew while read
     }
 }
 

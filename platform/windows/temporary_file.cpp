@@ -69,19 +69,24 @@ HANDLE CreateTemporaryBeside(const std::u16string& path, std::u16string_view mar
     return INVALID_HANDLE_VALUE;
 }
 
-void RemoveLeftoversBeside(const std::u16string& path, std::u16string_view mark) {
-    const std::u16string folder = FolderOf(path), fileName = NameOf(path);
-    // The folder as the system names it, to tell a leftover from a name that
-    // leads elsewhere.
+bool OpenedAsNamed(HANDLE handle, const std::u16string& path) {
+    const std::u16string folder = FolderOf(path), name = NameOf(path);
+    // The folder as the system names it, links and all resolved.
     HANDLE folderHandle = CreateFileW(Wide(folder.empty() ? u"." : folder), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folderHandle == INVALID_HANDLE_VALUE) return;  // nothing there to remove
+    if (folderHandle == INVALID_HANDLE_VALUE) return false;
     std::u16string finalFolder = FinalPath(folderHandle);
     CloseHandle(folderHandle);
-    if (finalFolder.empty()) return;
+    const std::u16string final = FinalPath(handle);
+    if (finalFolder.empty() || final.empty()) return false;
     if (finalFolder.back() != u'\\') finalFolder += u'\\';
+    return final.size() == finalFolder.size() + name.size() && SameText(final.substr(0, finalFolder.size()), finalFolder) &&
+           SameText(final.substr(finalFolder.size()), name);
+}
 
+void RemoveLeftoversBeside(const std::u16string& path, std::u16string_view mark) {
+    const std::u16string folder = FolderOf(path), fileName = NameOf(path);
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(Wide(path + std::u16string(mark) + u"*"), &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -92,12 +97,13 @@ void RemoveLeftoversBeside(const std::u16string& path, std::u16string_view mark)
         HANDLE leftover = CreateFileW(Wide(folder + name), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (leftover == INVALID_HANDLE_VALUE) continue;
-        const std::u16string final = FinalPath(leftover);
-        const std::u16string expected = finalFolder + name;
         // Deleted only when it is that very name: Windows opened a link itself,
         // Wine would have followed a Unix link, and would delete its target.
-        if (final.size() == expected.size() && SameText(final.substr(0, finalFolder.size()), finalFolder) &&
-            final.substr(finalFolder.size()) == name) {
+        // The name's letter case too: a link to a user's file whose name
+        // differs only in case would pass the check that ignores it.
+        const std::u16string final = FinalPath(leftover);
+        if (OpenedAsNamed(leftover, folder + name) && final.size() >= name.size() &&
+            final.substr(final.size() - name.size()) == name) {
             FILE_DISPOSITION_INFO disposition{TRUE};
             SetFileInformationByHandle(leftover, FileDispositionInfo, &disposition, sizeof disposition);
         }

@@ -39,6 +39,11 @@ HANDLE CreateTemporaryBeside(const std::u16string& path, std::u16string_view mar
 // exact form of the temporary names, letter case included (Windows' own
 // matching of names is blind to it).
 bool IsTemporaryName(std::u16string_view name, std::u16string_view fileName, std::u16string_view mark);
+// Whether the open file is the one that PATH names itself, and not one that a
+// link at PATH leads to: the handle's final path is the final path of PATH's
+// folder and PATH's own file name. Wine opens the file a Unix link names
+// even with FILE_FLAG_OPEN_REPARSE_POINT, so only this tells.
+bool OpenedAsNamed(HANDLE handle, const std::u16string& path);
 // Removes what writers ended midway left beside PATH under exactly that name
 // form. A write in progress holds its file open and stays; so does a name
 // that leads elsewhere (under Wine a Unix link, which Wine would delete the

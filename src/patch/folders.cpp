@@ -1,5 +1,7 @@
 #include "patch/folders.h"
 
+#include "common/path_names.h"
+
 #include <vector>
 
 #include "common/text.h"
@@ -36,28 +38,7 @@ std::u16string NormalPath(const std::u16string& path) {
         root = u"\\\\";
         from = 2;
     }
-    std::vector<std::u16string> segments;
-    bool last = false;
-    while (!last) {
-        std::size_t end = from;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
-        last = end >= path.size();
-        std::u16string segment = path.substr(from, end - from);
-        from = end + 1;
-        if (segment.empty() || segment == u".") continue;
-        if (segment == u"..") {
-            if (!segments.empty()) segments.pop_back();
-            continue;
-        }
-        if (last) {
-            // The final name loses every closing dot and blank.
-            const std::size_t keep = segment.find_last_not_of(u". ");
-            segment.erase(keep == std::u16string::npos ? 0 : keep + 1);
-        } else if (segment.back() == u'.' && segment[segment.size() - 2] != u'.') {
-            segment.pop_back();  // "ut2003." is "ut2003"; "..." stays a name
-        }
-        segments.push_back(segment);
-    }
+    const std::vector<std::u16string> segments = pathnames::Names(std::u16string_view(path).substr(from), true);
     std::u16string normal = root;
     for (std::size_t i = 0; i < segments.size(); ++i) normal += (i == 0 && root == u"\\\\" ? u"" : u"\\") + segments[i];
     return text::FoldCase(normal);
@@ -79,6 +60,14 @@ bool IsFullPath(const std::u16string& path) {
 }
 
 std::u16string FolderProblem(const std::u16string& folder) {
+    // Windows' file names hold no character below 32: no game is installed
+    // in such a folder there, and one made elsewhere would carry a line break
+    // or a tab into the registered command.
+    for (char16_t c : folder) {
+        if (c < 0x20) {
+            return u"it holds a control character, such as a line break or a tab: Windows allows none in a file name";
+        }
+    }
     if (folder.find(u'"') != std::u16string::npos) {
         return u"it holds a double quote, which would end the program's path in a registered command";
     }

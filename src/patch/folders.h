@@ -7,7 +7,8 @@
 // Empty when the folder text can be used; else why not, to follow "cannot be
 // used: ". A usable text is a full path as Windows reads it (a drive letter
 // alone or with a backslash or slash, \\server\share, \\?\c:\...), holds only
-// characters of the ANSI code page, no double quote, which would end the
+// characters of the ANSI code page and none below 32, which Windows allows in
+// no file name, no double quote, which would end the
 // command's program, and no percent sign that the shell would read as a
 // parameter of the command.
 std::u16string FolderProblem(const std::u16string& folder);

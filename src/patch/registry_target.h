@@ -25,3 +25,7 @@ inline constexpr RegistryTarget classesRoot{sys::hkeyClassesRoot, u"HKEY_CLASSES
 // This Windows user's own classes: seen in HKEY_CLASSES_ROOT by this user
 // alone, ahead of the machine's, and writable without an administrator.
 inline constexpr RegistryTarget userClasses{sys::hkeyCurrentUser, u"HKEY_CURRENT_USER", u"Software\\Classes\\"};
+
+// The machine's classes, which HKEY_CLASSES_ROOT shows where the user's
+// classes do not hold a key: named in the undo file only.
+inline constexpr RegistryTarget machineClasses{sys::hkeyLocalMachine, u"HKEY_LOCAL_MACHINE", u"Software\\Classes\\"};

@@ -1,24 +1,17 @@
 #include "patch/undo.h"
 
+#include "common/text.h"
+#include "patch/folders.h"
+#include "patch/handler_command.h"
 #include "registry/basRegistry.h"
 
 namespace patch {
 
 namespace {
 
-char16_t Folded(char16_t c) {
-    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
-    return c;
-}
-
 // Key and value names are matched as the registry matches them, without regard to case.
 bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Folded(a[i]) != Folded(b[i])) return false;
-    }
-    return true;
+    return a.size() == b.size() && text::FoldCase(a) == text::FoldCase(b);
 }
 
 // True when `key` is `above` or lies below it.
@@ -61,6 +54,12 @@ void CheckLookup(const std::u16string& key) {
     if (status != 0 && status != sys::statusFileNotFound) throw UndoLookupFailed{key, status};
 }
 
+bool Exists(sys::HKey root, const std::u16string& path, const std::u16string& name) {
+    const bool there = basRegistry::KeyExists(root, path) != booleanFalse;
+    CheckLookup(name);
+    return there;
+}
+
 }  // namespace
 
 std::u16string UndoFile(const std::u16string& ut2003Folder) { return ut2003Folder + u"\\system\\velqor-undo.reg"; }
@@ -71,13 +70,21 @@ std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::ve
         // The highest key of the registration's path that is not there:
         // deleting it on import removes everything the writes create below it.
         std::u16string missing;
+        // HKEY_CLASSES_ROOT shows a key of the user's classes over a machine
+        // that lacks it; a new key below it is made in the machine's classes,
+        // with that key: the machine's is then the one to delete.
+        std::u16string hiddenInMachine;
         for (std::size_t end = write.key.find(u'\\');; end = write.key.find(u'\\', end + 1)) {
             const std::u16string key = write.key.substr(0, end);
-            const bool there = basRegistry::KeyExists(target.root, target.Path(key)) != booleanFalse;
-            CheckLookup(target.Name(key));
+            const bool there = Exists(target.root, target.Path(key), target.Name(key));
             if (!there) {
-                missing = target.Name(key);
+                missing = hiddenInMachine.empty() ? target.Name(key) : hiddenInMachine;
                 break;
+            }
+            if (&target == &classesRoot && hiddenInMachine.empty() &&
+                Exists(userClasses.root, userClasses.Path(key), userClasses.Name(key)) &&
+                !Exists(machineClasses.root, machineClasses.Path(key), machineClasses.Name(key))) {
+                hiddenInMachine = machineClasses.Name(key);
             }
             if (end == std::u16string::npos) break;
         }
@@ -126,6 +133,119 @@ bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>
         }
     }
     return added;
+}
+
+void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16string>& earlier) {
+    path_ = path;
+    keys_.clear();
+    unwritten_ = false;
+    auto read = [](const std::u16string& file, std::vector<regfile::Key>& keys) {
+        sys::RemoveUnfinishedCopies(file);
+        std::string bytes;
+        if (!sys::ReadWholeFile(file, bytes, undoFileLimit)) return false;
+        std::u16string why;
+        if (!regfile::Parse(bytes, keys, why)) {
+            // It may hold what the first patch replaced: neither replaced nor ignored.
+            throw UndoRefused{{u"The file " + file + u" is not a registry file that Velqor can add to (" + why +
+                               u"). It may hold what the first patch replaced: move it elsewhere, then patch again."}};
+        }
+        if (const std::u16string foreign = ForeignEntry(keys); !foreign.empty()) {
+            throw UndoRefused{{u"The file " + file + u" was not written by Velqor: " + foreign +
+                               u". Velqor neither adds to it nor offers it for import: look at it, move it elsewhere, "
+                               u"then patch again."}};
+        }
+        return true;
+    };
+    try {
+        read(path, keys_);
+    } catch (const sys::Error& error) {
+        throw UndoRefused{{u"Could not save what the patch replaces: " + error.Message()}};
+    }
+    for (const std::u16string& file : earlier) {
+        if (SamePath(file, path)) continue;
+        std::vector<regfile::Key> keys;
+        try {
+            if (!read(file, keys)) continue;
+        } catch (const UndoRefused&) {
+            continue;
+        } catch (const sys::Error&) {
+            continue;
+        }
+        if (AddMissing(keys_, keys)) unwritten_ = true;
+    }
+}
+
+void UndoRecord::Add(const std::vector<regfile::Key>& saved) {
+    if (AddMissing(keys_, saved)) unwritten_ = true;
+    if (!unwritten_) return;
+    sys::WriteWholeFile(path_, regfile::Format(keys_));
+    unwritten_ = false;
+}
+
+namespace {
+
+// The folder of a registered command's program when the program is `tail`
+// in it (the patch's own forms), else the empty text.
+std::u16string FolderOfProgram(const std::u16string& scheme, std::u16string_view tail) {
+    std::uint32_t type = 0;
+    std::vector<unsigned char> data;
+    if (!basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(scheme + u"\\shell\\open\\command"), u"", type, data)) return {};
+    std::u16string command;
+    if (!CommandText(type, data, command)) return {};
+    const std::u16string program = ProgramOfCommand(command);
+    if (program.size() <= tail.size() ||
+        text::FoldCase(std::u16string_view(program).substr(program.size() - tail.size())) != text::FoldCase(tail)) {
+        return {};
+    }
+    return program.substr(0, program.size() - tail.size());
+}
+
+}  // namespace
+
+std::vector<std::u16string> EarlierUndoFiles() {
+    std::vector<std::u16string> files;
+    const std::u16string ut2003 = FolderOfProgram(u"ut2k3", u"\\system\\velqor.exe");
+    if (!ut2003.empty()) files.push_back(UndoFile(ut2003));
+    const std::u16string ut = FolderOfProgram(u"unreal", u"\\system\\unrealtournament.exe");
+    if (!ut.empty()) files.push_back(UndoFile(ut));
+    return files;
+}
+
+std::u16string ForeignEntry(const std::vector<regfile::Key>& file) {
+    // The keys and value names that a patch writes, whatever the folders.
+    std::vector<RegistryWrite> ours = UnrealRegistration(u"c:");
+    for (const RegistryWrite& write : Ut2k3Registration(u"c:")) ours.push_back(write);
+    auto isOurs = [&](std::u16string_view key, const std::u16string* valueName) {
+        for (const RegistryWrite& write : ours) {
+            if (SameName(write.key, key) && (valueName == nullptr || SameName(write.valueName, *valueName))) return true;
+        }
+        return false;
+    };
+    for (const regfile::Key& key : file) {
+        const std::u16string_view path = key.path;
+        std::u16string_view below;
+        // The machine's classes are named only where a patch deletes a key
+        // of its own that HKEY_CLASSES_ROOT would show as the user's.
+        for (const RegistryTarget* target : {&classesRoot, &userClasses, &machineClasses}) {
+            const std::u16string root = target->Name(u"");
+            if (target == &machineClasses && !key.remove) continue;
+            if (path.size() > root.size() && SameName(path.substr(0, root.size()), root)) below = path.substr(root.size());
+        }
+        if (below.empty() || !isOurs(below, nullptr)) {
+            return u"the key \"" + key.path + u"\" is not part of the unreal:// or ut2k3:// registration";
+        }
+        if (key.remove && !key.values.empty()) return u"it lists values below the key " + key.path + u", which it deletes";
+        // A patch writes unreal only where that key is there: it never creates it there.
+        if (key.remove && SameName(path, classesRoot.Name(u"unreal"))) {
+            return u"it deletes " + key.path + u", which no patch creates";
+        }
+        for (const regfile::Value& value : key.values) {
+            if (isOurs(below, &value.name)) continue;
+            const std::u16string name = value.name.empty() ? u"default value" : u"value \"" + value.name + u"\"";
+            return u"the " + name + u" of " + key.path + u" is not one that Velqor writes";
+        }
+    }
+    return {};
 }
 
 }  // namespace patch

@@ -32,4 +32,47 @@ struct UndoLookupFailed {
 // True when anything was added.
 bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>& saved);
 
+// What stops the patch before its first write because of the undo file: the
+// lines to show.
+struct UndoRefused {
+    std::vector<std::u16string> lines;
+};
+
+// The undo file as one patch keeps it: read and judged once, before the
+// first write, then written whole each time the patch adds to it. The state
+// from before the first patch is never replaced by one of Velqor's own.
+class UndoRecord {
+public:
+    // Reads the file at `path`, when there is one, and takes in what the
+    // undo files of earlier patches beside other game folders (`earlier`)
+    // hold that it does not. Throws UndoRefused when the file at `path` is not
+    // one that Velqor wrote, or cannot be read; an earlier file of that kind
+    // is left out.
+    void Load(const std::u16string& path, const std::vector<std::u16string>& earlier);
+    // Adds what `saved` holds that the record does not hold yet, and writes
+    // the file when anything is new since it was read. Throws sys::Error.
+    void Add(const std::vector<regfile::Key>& saved);
+    const std::u16string& Path() const { return path_; }
+
+private:
+    std::u16string path_;
+    std::vector<regfile::Key> keys_;
+    bool unwritten_ = false;  // it holds what the file does not yet
+};
+
+// The undo files that earlier patches may have left beside other folders:
+// beside the handler copy that the ut2k3 command starts, and beside the
+// Unreal Tournament that the unreal command starts, as the patch writes them.
+std::vector<std::u16string> EarlierUndoFiles();
+
+// The largest undo file that is read: a patch writes a few KB.
+inline constexpr std::size_t undoFileLimit = 64 * 1024;
+
+// Empty when the file holds nothing but what some patch saves: keys of the
+// two registrations below HKEY_CLASSES_ROOT or the user's classes, the value
+// names that the patch writes there, and removals only of what a patch can
+// create. Else why not: a file that is not Velqor's is neither added to nor
+// offered for import.
+std::u16string ForeignEntry(const std::vector<regfile::Key>& file);
+
 }  // namespace patch

@@ -280,19 +280,25 @@ bool Parse(std::string_view bytes, std::vector<Key>& keys, std::u16string& error
             Key next;
             next.remove = text[1] == u'-';
             next.path = std::u16string(text.substr(next.remove ? 2 : 1, text.size() - (next.remove ? 3 : 2)));
+            next.line = i + 1;
             keys.push_back(std::move(next));
             key = &keys.back();
             continue;
         }
         // A hex list may go on over lines that end in a backslash.
+        // Joined in place: each piece is copied once, however long the value.
+        const std::size_t firstLine = i + 1;
         std::u16string joined(text);
         const bool hex = joined.find(u"=hex") != std::u16string::npos;
-        while (hex && !TrimEnd(joined).empty() && TrimEnd(joined).back() == u'\\' && i + 1 < reader.lines.size()) {
-            joined = std::u16string(TrimEnd(joined).substr(0, TrimEnd(joined).size() - 1));
+        for (;;) {
+            while (!joined.empty() && IsBlank(joined.back())) joined.pop_back();
+            if (!hex || joined.empty() || joined.back() != u'\\' || i + 1 >= reader.lines.size()) break;
+            joined.pop_back();
             joined += TrimStart(reader.lines[++i]);
         }
         if (key == nullptr) return fail(i, u"a value before the first key");
         Value value;
+        value.line = firstLine;
         if (!ReadValue(reader, i, joined, value)) {
             error = reader.error;
             return false;

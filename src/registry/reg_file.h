@@ -18,12 +18,14 @@ struct Value {
     // The bytes as the wide registry functions give them: texts in UTF-16LE
     // with their closing NUL.
     std::vector<unsigned char> data;
+    std::size_t line = 0;  // the line it starts on, counted from 1, as Parse read it
 };
 
 struct Key {
     std::u16string path;  // with its root: HKEY_CLASSES_ROOT\ut2k3
     bool remove = false;  // [-path] : the key and all below it are deleted
     std::vector<Value> values;
+    std::size_t line = 0;  // the line it stands on, counted from 1, as Parse read it
 };
 
 // The file's bytes. A REG_SZ that reads back the same as a quoted text is

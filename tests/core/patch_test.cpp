@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_message_box.h"
+#include "common/text.h"
 #include "fakes/fake_registry.h"
 #include "support/test_files.h"
 #include "patch/folders.h"
@@ -130,13 +131,29 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
         const char* deniedKey;  // for an administrator: a machine's key that refuses writes
         bool unrealKey, ut2k3Works;
         bool unrealForUser, ut2k3ForUser;
+        std::vector<const char16_t*> said;
     } cases[] = {
-        {"administrator", false, nullptr, true, false, false, false},
-        {"standard user", true, nullptr, true, false, true, true},
-        {"standard user, no unreal key", true, nullptr, false, false, false, true},
-        {"standard user, ut2k3 working for every user", true, nullptr, true, true, true, false},
-        {"administrator, an unreal key he may not change", false, "unreal", true, false, true, false},
-        {"administrator, no ut2k3 key may be made", false, "ut2k3", true, false, false, true},
+        {"administrator", false, nullptr, true, false, false, false, {u"Well Done!"}},
+        {"standard user", true, nullptr, true, false, true, true,
+         {u"Well Done!", u"\nunreal:// and ut2k3:// were registered for this Windows user only.",
+          u"To register them for every user of this computer, first take this user's own away by importing the file "
+          u"below, then run Velqor as administrator."}},
+        {"standard user, no unreal key", true, nullptr, false, false, false, true,
+         {u"Well Done!", u"\nut2k3:// was registered for this Windows user only.",
+          u"To register it for every user of this computer, first take this user's own away by importing the file "
+          u"below, then run Velqor as administrator."}},
+        {"standard user, ut2k3 working for every user", true, nullptr, true, true, true, false,
+         {u"Well Done!", u"\nunreal:// was registered for this Windows user only.",
+          u"To register it for every user of this computer, first take this user's own away by importing the file "
+          u"below, then run Velqor as administrator."}},
+        {"administrator, an unreal key he may not change", false, "unreal", true, false, true, false,
+         {u"Well Done!", u"\nunreal:// was registered for this Windows user only.",
+          u"To register it for every user of this computer, first take this user's own away by importing the file "
+          u"below, then run Velqor as administrator."}},
+        {"administrator, no ut2k3 key may be made", false, "ut2k3", true, false, false, true,
+         {u"Well Done!", u"\nut2k3:// was registered for this Windows user only.",
+          u"To register it for every user of this computer, first take this user's own away by importing the file "
+          u"below, then run Velqor as administrator."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -160,16 +177,7 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
         if (c.unrealKey) expected = c.unrealForUser ? InUserClasses(UnrealWrites(ut)) : UnrealWrites(ut);
         if (!c.ut2k3Works) expected = Concat(expected, c.ut2k3ForUser ? InUserClasses(Ut2k3Writes(ut2003)) : Ut2k3Writes(ut2003));
         EXPECT_EQ(SuccessfulWrites(), expected);
-        std::vector<std::u16string> said = {u"Well Done!"};
-        if (c.unrealForUser && c.ut2k3ForUser) {
-            said.push_back(u"\nunreal:// and ut2k3:// were registered for this Windows user only.");
-            said.push_back(u"Running Velqor as administrator registers them for every user of this computer.");
-        } else if (c.unrealForUser || c.ut2k3ForUser) {
-            said.push_back(std::u16string(u"\n") + (c.unrealForUser ? u"unreal://" : u"ut2k3://") +
-                           u" was registered for this Windows user only.");
-            said.push_back(u"Running Velqor as administrator registers it for every user of this computer.");
-        }
-        EXPECT_EQ(result.message, said);
+        EXPECT_EQ(result.message, std::vector<std::u16string>(c.said.begin(), c.said.end()));
         // Compared, not printed: they are programs.
         EXPECT_TRUE(c.ut2k3Works ? testfiles::ReadFile(handler()) == AnotherVersion() : IsCopyOfTheProgram(handler()));
 
@@ -180,7 +188,12 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
         if (c.ut2k3ForUser) EXPECT_FALSE(registry().Has("ut2k3"));
         if (!c.unrealForUser && !c.ut2k3ForUser) {
             EXPECT_EQ(Writes(), expected) << "no write was tried and refused";
-            for (const auto& call : registry().calls) EXPECT_EQ(call.key.find("HKEY_CURRENT_USER"), std::string::npos);
+            // Read before the first write, for the undo file; never written.
+            for (const auto& call : registry().calls) {
+                if (call.function == "set" || call.function == "create") {
+                    EXPECT_EQ(call.key.find("HKEY_CURRENT_USER"), std::string::npos) << call.function;
+                }
+            }
         }
     }
 }
@@ -248,7 +261,7 @@ TEST_F(Patch, ConditionsOfEachStep) {
         const std::u16string noUt2003 = u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u".";
         std::vector<std::u16string> said[] = {
             {u"Well Done!"},
-            {u"ut2k3:// is set up, but unreal:// was left unchanged:",
+            {u"Well Done!", u"unreal:// was left unchanged:",
              u"Unreal Tournament was not found: there is no file " + utGame + u"."},
             {noUt2003, u"Nothing was changed."},
             {noUt2003, u"unreal:// was pointed back at Unreal Tournament in " + ut + u"; nothing else was changed."},
@@ -320,6 +333,10 @@ TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
         {u"c:\\ut\"2003", nullptr},
         {base + u"\\\u6e38\u620f", u"code page cannot hold", true},
         {base + u"\\ut\u2003", u"code page cannot hold", true},
+        {base + u"\\ut\n2003", u"control character", true},
+        {base + u"\\ut\r2003", u"control character", true},
+        {base + u"\\ut\x01" u"2003", u"control character", true},
+        {base + u"\\ut\t2003", u"control character", true},
         {base + u"\\100%1 UT", u"percent sign", true},
         {base + u"\\a%LOCALAPPDATA", u"percent sign", true},
         {base + u"\\a%~b", u"percent sign", true},
@@ -341,7 +358,7 @@ TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
                 found ? u"The " + game + u" folder \"" + c.folder + u"\" cannot be used: "
                          : game + u" was not found: there is no file " + c.folder +
                                (asUt2003 ? u"\\system\\ut2003.exe." : u"\\system\\unrealtournament.exe.");
-            ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
+            ASSERT_EQ(result.message.size(), asUt2003 ? 2u : 3u) << sys::ToAnsi(result.MessageText());
             if (asUt2003) {
                 EXPECT_EQ(result.message[0].rfind(why, 0), 0u) << sys::ToAnsi(result.message[0]);
                 EXPECT_EQ(result.message[1], u"unreal:// was pointed back at Unreal Tournament in " + ut +
@@ -349,13 +366,14 @@ TEST_F(Patch, FoldersThatCannotWorkAreRefusedWhereUsed) {
                 EXPECT_EQ(Writes(), UnrealWrites(ut));
                 EXPECT_FALSE(testfiles::IsFile(c.folder + u"\\system\\velqor.exe"));
             } else {
-                EXPECT_EQ(result.message[0], u"ut2k3:// is set up, but unreal:// was left unchanged:");
-                EXPECT_EQ(result.message[1].rfind(why, 0), 0u) << sys::ToAnsi(result.message[1]);
+                EXPECT_EQ(result.message[0], u"Well Done!");
+                EXPECT_EQ(result.message[1], u"unreal:// was left unchanged:");
+                EXPECT_EQ(result.message[2].rfind(why, 0), 0u) << sys::ToAnsi(result.message[2]);
                 EXPECT_EQ(Writes(), Ut2k3Writes(ut2003));
                 EXPECT_TRUE(IsCopyOfTheProgram(handler()));
             }
             if (found) {
-                EXPECT_NE(result.message[asUt2003 ? 0 : 1].find(c.reason), std::u16string::npos);
+                EXPECT_NE(result.message[asUt2003 ? 0 : 2].find(c.reason), std::u16string::npos);
             }
             EXPECT_TRUE(result.refresh);
         }
@@ -409,6 +427,7 @@ TEST(FolderRules, FullPathsAndCommandPrograms) {
         {u"c:\\a%1", true}, {u"c:\\a%9b", true}, {u"c:\\a%*", true}, {u"c:\\a%~b", true}, {u"c:\\%L", true},
         {u"c:\\%windir%", true}, {u"c:\\ut\"2003", true}, {u"c:\\ut2003", false}, {u"d:", false},
         {u"  c:\\ut2003", true},
+        {u"c:\\ut\n2003", true}, {u"c:\\ut\x1f", true}, {u"c:\\a\tb", true}, {u"c:\\a\x7f" u"b", false},
     };
     for (const Folder& f : folders) EXPECT_EQ(!FolderProblem(f.folder).empty(), f.refused) << sys::ToAnsi(f.folder);
 
@@ -587,7 +606,8 @@ TEST_F(Patch, FailedLookupsStopThePatch) {
     registry().failOpen = {{"UNREAL", busy}};
     registry().calls.clear();
     Run(base + u"\\no ut here", ut2003);
-    EXPECT_EQ(result.message[0], u"ut2k3:// is set up, but unreal:// was left unchanged:");
+    EXPECT_EQ(result.message[0], u"Well Done!");
+    EXPECT_EQ(result.message[1], u"unreal:// was left unchanged:");
     EXPECT_EQ(Writes(), std::vector<std::string>{}) << "ut2k3:// already starts this handler";
 
     // "Not found" from the open is an absent key: the scheme is written.
@@ -688,31 +708,103 @@ TEST_F(Patch, FailedWriteIsReportedNotWellDone) {
     }
 }
 
-// A handler copy that cannot be made is found before the first write: a
-// folder under the handler's name is named, and nothing is changed.
-TEST_F(Patch, AFolderInTheHandlersPlaceIsRefusedBeforeAnyWrite) {
-    testfiles::MakeFolder(handler());
-    Run(ut, ut2003);
-    ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
-    EXPECT_NE(result.message[0].find(handler()), std::u16string::npos) << sys::ToAnsi(result.message[0]);
-    EXPECT_EQ(result.message[1], u"Nothing was changed.");
-    EXPECT_FALSE(result.refresh);
-    EXPECT_EQ(Writes(), std::vector<std::string>{});
-    EXPECT_FALSE(testfiles::IsFile(handler()));
+// A handler copy that cannot be made is found before the first write: the
+// message says why, and nothing is changed.
+TEST_F(Patch, AHandlerCopyThatCannotBeMadeIsRefusedBeforeAnyWrite) {
+    // Under Windows a UT2003 folder so long that the copy's temporary name
+    // beside velqor.exe passes 259 characters.
+    std::u16string longFolder = base;
+    while (longFolder.size() + std::u16string(u"\\system\\velqor.exe").size() + 29 < 260) longFolder += u"\\long folder";
+    struct Case {
+        const char* why;
+        std::u16string ut2003;
+        bool folderInPlace;  // a folder stands under the handler's name
+        std::u16string said;
+    } cases[] = {
+        {"a folder in the handler's place", ut2003, true, ut2003 + u"\\system\\velqor.exe is a folder."},
+#ifdef _WIN32
+        {"a folder too long for the copy", longFolder, false, u"the path is too long."},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testfiles::MakeGame(c.ut2003, u"ut2003.exe");
+        if (c.folderInPlace) testfiles::MakeFolder(c.ut2003 + u"\\system\\velqor.exe");
+        registry().calls.clear();
+        Run(ut, c.ut2003);
+        ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
+        EXPECT_NE(result.message[0].find(c.said), std::u16string::npos) << sys::ToAnsi(result.message[0]);
+        EXPECT_EQ(result.message[1], u"Nothing was changed.");
+        EXPECT_FALSE(result.refresh);
+        EXPECT_EQ(Writes(), std::vector<std::string>{});
+        if (!c.folderInPlace) EXPECT_FALSE(testfiles::IsFile(c.ut2003 + u"\\system\\velqor.exe"));
+    }
 }
 
-#ifdef _WIN32
-// Under Windows, a UT2003 folder so long that the handler copy's temporary
-// name beside velqor.exe passes 259 characters is refused before the first
-// write, naming the path.
-TEST_F(Patch, AFolderTooLongForTheCopyIsRefusedBeforeAnyWrite) {
-    std::u16string folder = base;
-    while (folder.size() + std::u16string(u"\\system\\velqor.exe").size() + 29 < 260) folder += u"\\long folder";
-    testfiles::MakeGame(folder, u"ut2003.exe");
-    Run(ut, folder);
-    ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
-    EXPECT_NE(result.message[0].find(u"too long"), std::u16string::npos) << sys::ToAnsi(result.message[0]);
-    EXPECT_EQ(result.message[1], u"Nothing was changed.");
-    EXPECT_EQ(Writes(), std::vector<std::string>{});
+// The closing message of outcomes that leave something out when the message
+// is made along the way: each says all that was done, and where the file is
+// that puts it back.
+TEST_F(Patch, ClosingMessageOfEachOutcome) {
+    const std::u16string forThisUser =
+        u"To register it for every user of this computer, first take this user's own away by importing the file "
+        u"below, then run Velqor as administrator.";
+    const std::u16string busy = sys::StatusText(sys::statusSharingViolation);
+    // Folders below the test's folder; "unrealtournament" and "ut2003" hold the games.
+    struct Case {
+        const char* why;
+        void (*before)(const std::u16string& ut, const std::u16string& ut2003);  // earlier patches, the registry
+        const char16_t *utFolder, *ut2003Folder;
+        std::vector<std::u16string> said;  // "<base>" stands for the test's folder
+        bool undoLines;
+    } cases[] = {
+        {"an unusable UT folder, UT2003 missing", [](const std::u16string&, const std::u16string&) {}, u"100%1 UT",
+         u"no ut2003 here",
+         {u"Unreal Tournament 2003 was not found: there is no file <base>\\no ut2003 here\\system\\ut2003.exe.",
+          u"The Unreal Tournament folder \"<base>\\100%1 UT\" cannot be used: the percent sign in it would be read "
+          u"by the shell as a parameter of the registered command.",
+          u"Nothing was changed."},
+         false},
+        {"a write that fails partway",
+         [](const std::u16string&, const std::u16string&) {
+             registry().failSet[fake::Upper("ut2k3\\Shell\\open")] = sys::statusSharingViolation;
+         },
+         u"unrealtournament", u"ut2003",
+         {u"Could not write the registry key HKEY_CLASSES_ROOT\\ut2k3\\Shell\\open: " + busy,
+          u"Before that, unreal:// was written."},
+         true},
+        {"a standard user's later patch, whose writes the user's classes take",
+         [](const std::u16string& ut, const std::u16string& ut2003) {
+             registry().standardUser = true;
+             patch::RunPatch(ut, ut2003);
+             registry().keys.erase("HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\UT2K3\\DEFAULTICON");
+         },
+         u"unrealtournament", u"ut2003",
+         {u"Well Done!", u"\nunreal:// and ut2k3:// were registered for this Windows user only.",
+          u"To register them for every user of this computer, first take this user's own away by importing the file "
+          u"below, then run Velqor as administrator."},
+         true},
+        {"an administrator after a standard user, from the same account",
+         [](const std::u16string& ut, const std::u16string& ut2003) {
+             registry().standardUser = true;
+             patch::RunPatch(ut, ut2003);
+             registry().standardUser = false;
+         },
+         u"ut second", u"ut2003", {u"Well Done!", u"\nunreal:// was registered for this Windows user only.", forThisUser},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        testfiles::MakeGame(base + u"\\100%1 UT", u"unrealtournament.exe");
+        testfiles::MakeGame(base + u"\\ut second", u"unrealtournament.exe");
+        c.before(ut, ut2003);
+        Run(base + u"\\" + c.utFolder, base + u"\\" + c.ut2003Folder);
+        std::vector<std::u16string> said;
+        for (const std::u16string& line : c.said) said.push_back(text::ReplaceAll(line, u"<base>", base));
+        EXPECT_EQ(result.message, said);
+        const std::u16string undoFile = ut2003 + u"\\system\\velqor-undo.reg";
+        std::vector<std::u16string> undo;
+        if (c.undoLines) undo = {u"What the patch replaced is saved in " + undoFile + u".", sys::UndoHint(undoFile)};
+        EXPECT_EQ(result.undo, undo);
+    }
 }
-#endif

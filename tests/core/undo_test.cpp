@@ -83,6 +83,21 @@ protected:
 
     std::u16string UndoFile() const { return ut2003 + u"\\system\\velqor-undo.reg"; }
 
+    // The patch stops with `said` in its first line, before any write.
+    void ExpectNothingChanged(const std::u16string& said) {
+        const Keys before = registry().keys;
+        registry().calls.clear();
+        const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+        ASSERT_EQ(result.message.size(), 2u) << sys::ToAnsi(result.MessageText());
+        EXPECT_NE(result.message[0].find(said), std::u16string::npos) << sys::ToAnsi(result.message[0]);
+        EXPECT_EQ(result.message[1], u"Nothing was changed.");
+        EXPECT_TRUE(result.undo.empty());
+        EXPECT_TRUE(registry().CallsOf("set").empty());
+        EXPECT_TRUE(registry().CallsOf("create").empty());
+        EXPECT_EQ(Shown(registry().keys), Shown(before));
+        EXPECT_FALSE(testfiles::IsFile(ut2003 + u"\\system\\velqor.exe"));
+    }
+
     std::u16string base, ut, ut2003;
 };
 
@@ -125,7 +140,7 @@ TEST_F(Undo, LaterPatchesKeepTheFirstState) {
 // A scheme that the first patch left alone and a later one changes is added.
 TEST_F(Undo, WhatALaterPatchChangesFirstIsAdded) {
     const Keys before = registry().keys;
-    patch::RunPatch(base + u"\no ut here", ut2003);  // unreal left alone
+    patch::RunPatch(base + u"\\no ut here", ut2003);  // unreal left alone
     const std::string first = testfiles::ReadFile(UndoFile());
     ASSERT_EQ(first.find(std::string("u\0n\0r\0e\0a\0l\0", 12)), std::string::npos);
 
@@ -165,18 +180,92 @@ TEST_F(Undo, FileThatCannotBeKeptStopsThePatchFirst) {
         SetUp();
         if (c.folder) testfiles::MakeFolder(UndoFile());
         if (c.content) testfiles::WriteFile(UndoFile(), c.content);
-        const Keys before = registry().keys;
-        registry().calls.clear();
-        const patch::PatchResult result = patch::RunPatch(ut, ut2003);
-        ASSERT_EQ(result.message.size(), 2u);
-        EXPECT_NE(result.message[0].find(c.said), std::u16string::npos) << sys::ToAnsi(result.message[0]);
-        EXPECT_EQ(result.message[1], u"Nothing was changed.");
-        EXPECT_TRUE(registry().CallsOf("set").empty());
-        EXPECT_TRUE(registry().CallsOf("create").empty());
-        EXPECT_EQ(Shown(registry().keys), Shown(before));
-        EXPECT_FALSE(testfiles::IsFile(ut2003 + u"\\system\\velqor.exe"));
+        ExpectNothingChanged(c.said);
         if (c.content) EXPECT_EQ(testfiles::ReadFile(UndoFile()), c.content);
     }
+}
+
+namespace {
+
+// A registry file as the editor writes one: UTF-16LE with its mark, CRLF.
+std::string RegFile(std::u16string_view lines) {
+    std::string bytes = "\xff\xfe";
+    for (char16_t c : u"Windows Registry Editor Version 5.00\n\n" + std::u16string(lines)) {
+        if (c == u'\0') break;
+        if (c == u'\n') bytes += std::string("\r\0", 2);
+        bytes += static_cast<char>(c & 0xff);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Files planted where the undo file belongs (the game folder is often
+// writable by every user, and importing the file is an administrator's act):
+// one that holds anything a patch does not save there is neither added to nor
+// offered for import, and the patch changes nothing.
+TEST_F(Undo, PlantedFileStopsThePatchFirst) {
+    const std::u16string notOurs = u" was not written by Velqor: ";
+    struct Case {
+        const char* why;
+        std::u16string lines;
+        std::u16string said;
+    } cases[] = {
+        {"another key removed, a Run value set, unreal pointed elsewhere",
+         u"[-HKEY_LOCAL_MACHINE\\Software\\Something]\n\n"
+         u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n\"x\"=\"c:\\\\x.exe\"\n\n"
+         u"[HKEY_CLASSES_ROOT\\unreal\\shell\\open\\command]\n@=\"c:\\\\x.exe \\\"%1\\\"\"\n",
+         notOurs + u"the key \"HKEY_LOCAL_MACHINE\\Software\\Something\" is not part of the unreal:// or ut2k3:// registration"},
+        {"the unreal registration deleted", u"[-HKEY_CLASSES_ROOT\\unreal]\n",
+         notOurs + u"it deletes HKEY_CLASSES_ROOT\\unreal, which no patch creates"},
+        {"the same in other letters", u"[-hkey_classes_root\\UNREAL]\n",
+         notOurs + u"it deletes hkey_classes_root\\UNREAL, which no patch creates"},
+        {"everything deleted", u"[-]\n", notOurs + u"the key \"\" is not part of the unreal:// or ut2k3:// registration"},
+        {"all classes deleted", u"[-HKEY_CLASSES_ROOT]\n",
+         notOurs + u"the key \"HKEY_CLASSES_ROOT\" is not part of the unreal:// or ut2k3:// registration"},
+        {"a key below a registration's", u"[HKEY_CLASSES_ROOT\\ut2k3\\shell\\runas\\command]\n@=\"x\"\n",
+         notOurs + u"the key \"HKEY_CLASSES_ROOT\\ut2k3\\shell\\runas\\command\" is not part of the unreal:// or ut2k3:// registration"},
+        {"the user's classes, above the registrations", u"[-HKEY_CURRENT_USER\\Software\\Classes]\n",
+         notOurs + u"the key \"HKEY_CURRENT_USER\\Software\\Classes\" is not part of the unreal:// or ut2k3:// registration"},
+        {"a value the patch does not write", u"[HKEY_CLASSES_ROOT\\unreal]\n\"Password\"=\"hunter2\"\n",
+         notOurs + u"the value \"Password\" of HKEY_CLASSES_ROOT\\unreal is not one that Velqor writes"},
+        {"a value below a key that the file deletes", u"[-HKEY_CLASSES_ROOT\\ut2k3]\n@=\"x\"\n",
+         notOurs + u"it lists values below the key HKEY_CLASSES_ROOT\\ut2k3, which it deletes"},
+        {"a key name with a blank at its end", u"[HKEY_CLASSES_ROOT\\unreal ]\n@=\"x\"\n",
+         notOurs + u"the key \"HKEY_CLASSES_ROOT\\unreal \" is not part of the unreal:// or ut2k3:// registration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        const std::string planted = RegFile(c.lines);
+        testfiles::WriteFile(UndoFile(), planted);
+        ExpectNothingChanged(u"The file " + UndoFile() + c.said);
+        EXPECT_EQ(testfiles::ReadFile(UndoFile()), planted);
+    }
+
+    // Far larger than any file a patch writes: refused before it is read.
+    SetUp();
+    testfiles::WriteFile(UndoFile(), RegFile(u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=hex(1):" + std::u16string(40000, u'0') + u"\n"));
+    ExpectNothingChanged(u"Could not save what the patch replaces: Could not read " + UndoFile() +
+                         u": it is larger than 65536 bytes.");
+}
+
+// What a patch saves, below both roots and in other letters, is taken as
+// Velqor's own: the patch goes on and adds to it.
+TEST_F(Undo, FileOfOursInOtherLettersIsAddedTo) {
+    const std::u16string kept =
+        u"[-HKEY_CURRENT_USER\\Software\\Classes\\unreal]\n\n[HKEY_CLASSES_ROOT\\UNREAL\\Shell\\Open\\Command]\n@=\"c:\\\\first.exe \\\"%1\\\"\"\n";
+    testfiles::WriteFile(UndoFile(), RegFile(kept));
+    const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    ASSERT_EQ(result.message.front(), u"Well Done!");
+    std::vector<regfile::Key> keys;
+    std::u16string error;
+    ASSERT_TRUE(regfile::Parse(testfiles::ReadFile(UndoFile()), keys, error));
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys[1].path, u"HKEY_CLASSES_ROOT\\UNREAL\\Shell\\Open\\Command");
+    EXPECT_EQ(keys[1].values.at(0).data, regfile::TextData(u"c:\\first.exe \"%1\""));
+    EXPECT_EQ(keys.back().path, u"HKEY_CLASSES_ROOT\\ut2k3") << "the scheme the file did not hold is added";
 }
 
 // A value that cannot be read cannot be saved: nothing is written.

@@ -126,5 +126,34 @@ victim_kept
 rm -rf "$drive_c/velqor-planted"
 echo "   $row: ok"
 
+# The undo file's name: Wine opens the file a Unix link names whatever the
+# flags say, so a link there would copy a private file into the game folder.
+for kind in link fifo folder; do
+    fresh "the undo file is a $kind"
+    system=$drive_c/velqor-planted/system
+    rm -rf "$drive_c/velqor-planted"
+    mkdir -p "$system" "$root/private"
+    chmod 700 "$root/private"
+    printf '"Password"="hunter2"\n' > "$root/private/secret.reg"
+    chmod 600 "$root/private/secret.reg"
+    case $kind in
+        link) ln -s "$root/private/secret.reg" "$system/velqor-undo.reg"; said="it is a symbolic link, which Velqor does not follow." ;;
+        fifo) mkfifo "$system/velqor-undo.reg"; said="it is a FIFO or a device, not a file." ;;
+        folder) mkdir "$system/velqor-undo.reg"; said="it is a folder." ;;
+    esac
+    answer=$(timeout 60 "$wine" "$probe" read 'c:\velqor-planted\system\velqor-undo.reg' | tr -d '\r') ||
+        row_failed "status $?"
+    [ "$answer" = "Could not read c:\velqor-planted\system\velqor-undo.reg: $said" ] || row_failed "said: $answer"
+    rm -rf "$drive_c/velqor-planted"
+    echo "   $row: ok"
+done
+fresh "the undo file is a file of its own"
+mkdir -p "$drive_c/velqor-planted/system"
+printf 'twelve bytes' > "$drive_c/velqor-planted/system/VELQOR-UNDO.REG"
+answer=$(timeout 60 "$wine" "$probe" read 'c:\velqor-planted\system\velqor-undo.reg' | tr -d '\r')
+[ "$answer" = "12 bytes" ] || row_failed "said: $answer"
+rm -rf "$drive_c/velqor-planted"
+echo "   $row: ok"
+
 [ $failures -eq 0 ] || fail "$failures checks failed"
 echo "PASS: files planted around velqor.exe's own under Wine"

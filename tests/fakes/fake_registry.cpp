@@ -66,6 +66,8 @@ constexpr char userClasses[] = "HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\";
 bool CallPath(HKey root, const std::string& subKey, std::string& path) {
     if (root == hkeyClassesRoot) path = subKey;
     else if (root == hkeyCurrentUser) path = userRoot + subKey;
+    // The machine's classes are the paths below HKEY_CLASSES_ROOT.
+    else if (root == hkeyLocalMachine && Upper(subKey).rfind("SOFTWARE\\CLASSES\\", 0) == 0) path = subKey.substr(17);
     else return false;
     return true;
 }

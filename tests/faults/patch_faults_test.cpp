@@ -2,7 +2,9 @@
 // root: killed at every point where it touches the disk, two at once, and
 // against a store, a disk and a system folder that cannot take its writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -16,6 +18,7 @@ using namespace faults;
 namespace {
 
 const std::string patcher = FAULT_PATCH;
+const std::string registryTool = FAULT_REG;
 
 struct Write {
     std::string key, name, text;
@@ -213,6 +216,62 @@ TEST_F(Installs, TwoPatchesAtOnceLoseNoWrite) {
             }
         }
     }
+}
+
+// Both schemes as `velqor-reg export` writes them, for byte-for-byte comparison.
+std::string Exported(const std::string& root) {
+    std::string both;
+    for (const char* key : {"unreal", "ut2k3"}) {
+        const std::string file = root + "/export-" + key + ".reg";
+        const Outcome exported = Run({registryTool, "export", key, file}, root);
+        both += std::string(key) + ": " + (exported.exitCode == 0 ? ReadFile(file) : "(none: " + exported.err + ")") + "\n";
+        if (exported.exitCode == 0) RemoveTree(file);
+    }
+    return both;
+}
+
+// Three patches started together, with the same or other folders: one runs
+// at a time, so the undo file holds the state from before all three, and
+// importing it gives back exactly that.
+TEST_F(Installs, ThreePatchesAtOnceSaveTheStateBeforeThem) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string root = FreshRoot("three" + std::to_string(round));
+        const std::string before = Exported(root);
+        Child a({patcher, "patch", "c:\\ut", "c:\\ut2003"}, root);
+        Child b({patcher, "patch", "c:\\ut_b", "c:\\ut2003"}, root);
+        Child c({patcher, "patch", "c:\\ut", "c:\\ut2003"}, root);
+        for (Child* child : {&a, &b, &c}) {
+            const Outcome done = child->Wait();
+            EXPECT_EQ(done.out.rfind("Well Done!\n", 0), 0u) << done.out << done.err;
+        }
+        const Outcome imported = faults::Run({registryTool, "import", root + "/drive_c/ut2003/system/velqor-undo.reg"}, root);
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        EXPECT_EQ(Exported(root), before);
+        RemoveTree(root);
+    }
+}
+
+// While another patch holds the lock, a patch waits; one that waits in vain
+// says so and changes nothing.
+TEST_F(Installs, PatchWaitsForAnotherThenGivesUp) {
+    const std::string root = FreshRoot("held");
+    const int held = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string before = Exported(root);
+    const Outcome refused = Patch(root);
+    EXPECT_EQ(refused.out,
+              "Another patch is running: Velqor waited 15 seconds for it to end. Patch again once it has ended.\n"
+              "Nothing was changed.\n");
+    EXPECT_EQ(Exported(root), before);
+    EXPECT_FALSE(Exists(root + "/drive_c/ut2003/system/velqor-undo.reg"));
+
+    // Let go while a patch waits: it goes on to the end.
+    Child waiting({patcher, "patch", "c:\\ut", "c:\\ut2003"}, root);
+    close(held);
+    const Outcome done = waiting.Wait();
+    EXPECT_EQ(done.out, "Well Done!\n") << done.err;
 }
 
 // A store that another process holds locked: the patch cannot tell what is

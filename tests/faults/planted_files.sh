@@ -35,13 +35,14 @@ fresh() {
     done
     "$reg" set 'unreal\shell\open\command' '' 'c:\ut2003\System\UT2003.exe "%1"'
     printf 'keep me' > "$root/victim"
+    ut='c:\ut' ut2003='c:\ut2003'
 }
-# The patch, from PROGRAM (the fault patch program unless given); its closing
-# message in $said.
+# The patch, from PROGRAM (the fault patch program unless given), of the
+# folders $ut and $ut2003; its closing message in $said.
 patch() {  # patch [PROGRAM [ENV...]]
     local program=${1:-$patcher}
     shift || true
-    said=$(env "$@" timeout 60 "$program" patch 'c:\ut' 'c:\ut2003' 2>/dev/null) || row_failed "the patch ended with status $?"
+    said=$(env "$@" timeout 60 "$program" patch "$ut" "$ut2003" 2>/dev/null) || row_failed "the patch ended with status $?"
 }
 well_done() { [[ "$said" == "Well Done!"* ]] || row_failed "said: $said"; }
 victim_kept() { [ "$(cat "$root/victim" 2>/dev/null)" = "keep me" ] || row_failed "the victim file was changed or removed"; }
@@ -237,6 +238,37 @@ patch
 [[ "$said" == *'c:\ut2003\system\velqor.exe'* ]] || row_failed "said: $said"
 nothing_written
 [ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "an entry was written"
+ok
+
+# -- Folder names that Windows cannot hold -----------------------------------
+
+# Windows allows no character from 1 to 31 in a file name, so no game folder
+# there holds one. One made here is refused where the patch would write it, as
+# other unusable folders are: never in a command, a desktop entry or a copy.
+for char in $'\n' $'\r' $'\t' $'\x01' $'\x1f'; do
+    fresh "a UT2003 folder whose name holds $(printf '%q' "$char")"
+    ut2003="c:\\ut${char}2003"
+    mv "$VELQOR_SYSTEM_ROOT/drive_c/ut2003" "$VELQOR_SYSTEM_ROOT/drive_c/ut${char}2003"
+    system=$VELQOR_SYSTEM_ROOT/drive_c/ut${char}2003/system
+    patch
+    [[ "$said" == "The Unreal Tournament 2003 folder \"$ut2003\" cannot be used: "*"control character"*$'.\nunreal:// was pointed back at Unreal Tournament in c:\\ut; nothing else was changed.' ]] ||
+        row_failed "said: $(printf '%q' "$said")"
+    "$reg" has ut2k3 && row_failed "ut2k3 was registered"
+    [ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut\System\unrealtournament.exe "%1"' ] ||
+        row_failed "unreal was not pointed back at UT"
+    [ "$(ls -A "$system")" = UT2003.exe ] || row_failed "written into the folder: $(ls -A "$system" | tr '\n' ' ')"
+    [ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "an entry was written"
+    ok
+done
+
+fresh "a UT folder whose name holds a line feed"
+ut=$'c:\\u\nt'
+mv "$VELQOR_SYSTEM_ROOT/drive_c/ut" "$VELQOR_SYSTEM_ROOT/drive_c/u"$'\n'"t"
+patch
+[[ "$said" == $'Well Done!\nunreal:// was left unchanged:\nThe Unreal Tournament folder "'"$ut"'" cannot be used: '*"control character"* ]] ||
+    row_failed "said: $(printf '%q' "$said")"
+[ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut2003\System\UT2003.exe "%1"' ] || row_failed "unreal was changed"
+[ "$("$reg" get 'ut2k3\shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || row_failed "ut2k3 was not set up"
 ok
 
 [ $failures -eq 0 ] || { echo "$failures failed checks" >&2; exit 1; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -243,6 +244,108 @@ TEST(RegistryTool, RootsAndTheAccount) {
         EXPECT_EQ(RunTool(root.Path(), step.args, &output), step.exit) << command;
         EXPECT_EQ(output, step.output) << command;
     }
+}
+
+// A registry file as the tool reads it: UTF-16LE with a byte-order mark.
+void WriteRegFile(const std::string& path, const std::string& ascii) {
+    std::string bytes = "\xff\xfe";
+    for (char c : ascii) bytes += {c, '\0'};
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Both trees that an import may change, as the tool exports them.
+std::string Exported(const TempRoot& root) {
+    std::string all, output;
+    for (const char* key : {"HKCU\\Software", "HKLM\\Software"}) {
+        const std::string file = root.Path() + "/exported.reg";
+        EXPECT_EQ(RunTool(root.Path(), {"export", key, file}, &output), 0) << key << ": " << output;
+        std::ifstream in(file, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+}
+
+// An import whose file fails at a later line changes nothing, whatever the
+// lines before it changed (a key removed, a value set, removed, written over
+// several lines, a key made): both trees export byte for byte as before, and
+// the tool names the line that failed and why. A standard user's writes to
+// the machine's keys fail with 5, names over Windows' limits with 87.
+TEST(RegistryTool, AnImportThatFailsAtALaterLineChangesNothing) {
+    const std::string changes =
+        "Windows Registry Editor Version 5.00\r\n"
+        "; lines 3 to 13 change the user's classes\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\Classes\\old]\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Classes\\ut2k3]\r\n"
+        "@=\"changed\"\r\n"
+        "\"gone\"=-\r\n"
+        "\"new\"=hex(2):25,00,53,00,79,00,\\\r\n"
+        "  73,00,\\\r\n"
+        "  00,00\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Classes\\made]\r\n"
+        "@=dword:00000001\r\n"
+        "\r\n";
+    const std::string machine = "[HKEY_LOCAL_MACHINE\\Software\\Classes\\ut2k3]\r\n";
+    const struct {
+        const char* what;
+        bool standard;  // the system root stands for a standard user
+        std::string failing;
+        std::string output;
+    } cases[] = {
+        {"a standard user makes a machine's key", true, "[HKEY_LOCAL_MACHINE\\Software\\Classes\\ut2k3\\new]\r\n",
+         "line 15: create status 5\n"},
+        {"a standard user sets a machine's value", true, machine + "\"kept\"=\"changed\"\r\n",
+         "line 16: set status 5\n"},
+        {"a standard user removes a machine's value", true, machine + "\"kept\"=-\r\n",
+         "line 16: delete status 5\n"},
+        {"a standard user removes a machine's key", true, "[-HKEY_LOCAL_MACHINE\\Software\\Classes\\ut2k3]\r\n",
+         "line 15: delete status 5\n"},
+        {"a key name of 300 characters", false, "[HKEY_CURRENT_USER\\Software\\" + std::string(300, 'k') + "]\r\n",
+         "line 15: create status 87\n"},
+        {"a value name of 16,384 characters", false,
+         "[HKEY_CURRENT_USER\\Software\\Classes\\ut2k3]\r\n\"" + std::string(16384, 'v') + "\"=\"x\"\r\n",
+         "line 16: set status 87\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        const std::vector<std::vector<std::string>> setup = {
+            {"set", "HKCU\\Software\\Classes\\old\\below", "v", "old"},
+            {"set", "HKCU\\Software\\Classes\\ut2k3", "", "before"},
+            {"set", "HKCU\\Software\\Classes\\ut2k3", "gone", "here"},
+            {"set", "HKLM\\Software\\Classes\\ut2k3", "kept", "machine's"},
+        };
+        std::string output;
+        for (const auto& args : setup) ASSERT_EQ(RunTool(root.Path(), args, &output), 0) << output;
+        if (c.standard) ASSERT_EQ(RunTool(root.Path(), {"user", "standard"}, &output), 0) << output;
+        const std::string before = Exported(root);
+        const std::string file = root.Path() + "/import.reg";
+        WriteRegFile(file, changes + c.failing);
+
+        const testsupport::Outcome import =
+            testsupport::Run({ToolPath(), "import", file}, {"VELQOR_SYSTEM_ROOT=" + root.Path()});
+        EXPECT_EQ(import.exitCode, 1);
+        EXPECT_EQ(import.out, c.output);
+        const std::string line = c.output.substr(0, c.output.find(':'));
+        EXPECT_NE(import.err.find(file + ": " + line + ": "), std::string::npos) << import.err;
+        EXPECT_NE(import.err.find("nothing was imported"), std::string::npos) << import.err;
+        EXPECT_TRUE(Exported(root) == before) << "the store was changed";
+    }
+
+    // Without a failing line, every change is kept.
+    TempRoot root;
+    std::string output;
+    ASSERT_EQ(RunTool(root.Path(), {"set", "HKCU\\Software\\Classes\\old", "v", "old"}, &output), 0) << output;
+    ASSERT_EQ(RunTool(root.Path(), {"set", "HKCU\\Software\\Classes\\ut2k3", "gone", "here"}, &output), 0) << output;
+    const std::string file = root.Path() + "/import.reg";
+    WriteRegFile(file, changes);
+    EXPECT_EQ(RunTool(root.Path(), {"import", file}, &output), 0) << output;
+    EXPECT_EQ(RunTool(root.Path(), {"has", "HKCU\\Software\\Classes\\old"}), 1);
+    EXPECT_EQ(Get(root, "ut2k3", ""), "changed");
+    EXPECT_EQ(RunTool(root.Path(), {"get", "ut2k3", "gone"}, &output), 1);
+    EXPECT_EQ(Get(root, "ut2k3", "new"), "hex(2):25,53,79,73,00");
+    EXPECT_EQ(Get(root, "made", ""), "1");
 }
 
 }  // namespace

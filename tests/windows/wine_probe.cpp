@@ -2,6 +2,7 @@
 // scripts that plant files and look at what the call did with them.
 //   velqor-wine-probe desktop SCHEME PROGRAM    RegisterSchemeWithDesktop; prints its note
 //   velqor-wine-probe remove-copies DESTINATION RemoveUnfinishedCopies
+//   velqor-wine-probe read FILE                 ReadWholeFile; prints "absent", "N bytes" or the error
 // Output is UTF-8. Exits 0 when the call was made, 64 on a wrong command line.
 #include "win.h"
 
@@ -35,6 +36,16 @@ int main() {
     }
     if (verb == L"remove-copies" && count == 3) {
         sys::RemoveUnfinishedCopies(winsys::FromWide(arguments[2]));
+        return 0;
+    }
+    if (verb == L"read" && count == 3) {
+        std::string bytes;
+        try {
+            const bool there = sys::ReadWholeFile(winsys::FromWide(arguments[2]), bytes, 1 << 16);
+            PrintUtf8(there ? sys::FromAnsi(std::to_string(bytes.size()) + " bytes") : u"absent");
+        } catch (const sys::Error& error) {
+            PrintUtf8(error.Message());
+        }
         return 0;
     }
     return 64;

@@ -1,0 +1,165 @@
+// The patch's first step: everything that can refuse the patch is looked at
+// before the first write, and nothing is written here.
+#include "common/text.h"
+#include "patch/folders.h"
+#include "patch/handler_command.h"
+#include "patch/registry_target.h"
+#include "patch/steps.h"
+#include "registry/basRegistry.h"
+
+namespace patch {
+
+namespace {
+
+// A key or value that could not be looked at: the patch cannot tell whether
+// it is there, so it stops before writing anything.
+struct LookupFailed {
+    std::u16string key;  // with its root
+    std::int32_t status;
+};
+
+// The store's answer is trusted only when it is "there" or "not there".
+bool KeyThere(const RegistryTarget& target, const std::u16string& key) {
+    const bool there = basRegistry::KeyExists(target.root, target.Path(key)) != booleanFalse;
+    const std::int32_t status = basRegistry::lookupStatus;
+    if (status != 0 && status != sys::statusFileNotFound) throw LookupFailed{target.Name(key), status};
+    return there;
+}
+
+// What the patch writes of the ut2k3 registration: all six values, unless
+// the command there already starts the handler copy of this UT2003 folder
+// with the link; then only the values that are missing, and a default verb
+// other than open, which would run another command.
+void PlanUt2k3(Plan& plan) {
+    const std::vector<RegistryWrite> registration = Ut2k3Registration(plan.ut2003Folder);
+    std::vector<RegistryWrite> writes = registration;
+    if (KeyThere(classesRoot, u"ut2k3")) {
+        std::vector<RegistryWrite> missing;
+        std::u16string command;
+        bool commandThere = false, commandOurs = false;
+        for (const RegistryWrite& write : registration) {
+            std::uint32_t type = 0;
+            std::vector<unsigned char> data;
+            const bool there =
+                basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(write.key), write.valueName, type, data);
+            const std::int32_t status = basRegistry::lookupStatus;
+            if (status != 0 && status != sys::statusFileNotFound) throw LookupFailed{classesRoot.Name(write.key), status};
+            if (!there) {
+                missing.push_back(write);
+                continue;
+            }
+            std::u16string text;
+            const bool isText = CommandText(type, data, text);
+            if (&write == &registration.back()) {
+                commandThere = true;
+                commandOurs = isText && StartsHandler(text, plan.ut2003Folder);
+                command = isText ? text : u"(a value that is not a text)";
+            } else if (write.key == u"ut2k3\\Shell") {
+                // An empty default verb is open; another verb runs another command.
+                if (!isText || (!text.empty() && text::FoldCase(text) != u"OPEN")) missing.push_back(write);
+            }
+        }
+        if (commandOurs) writes = missing;
+        else if (commandThere) plan.replacedCommand = command;
+    }
+    plan.ut2k3Set = true;
+    if (!writes.empty()) plan.schemes.push_back({u"ut2k3://", writes, registration, {}, false});
+}
+
+// The handler copy, found out before the first write: a patch that cannot
+// make it changes nothing. A whole program there stays, whatever its version;
+// none, or one that is not whole (a truncated copy, a link to a text), is
+// written.
+void PlanHandlerCopy(Plan& plan) {
+    plan.handlerFile = plan.ut2003Folder + u"\\system\\velqor.exe";
+    plan.copyHandler = FileExists(plan.handlerFile) == booleanFalse || !sys::IsWholeProgram(plan.handlerFile);
+    if (!plan.copyHandler) return;
+    if (const std::u16string problem = sys::CopyProblem(sys::ProgramPath(), plan.handlerFile); !problem.empty()) {
+        plan.stop = {problem};
+        return;
+    }
+    // A folder that this user may not write (a game under Program Files) is
+    // found before anything is changed.
+    try {
+        sys::CheckCanCopyTo(plan.handlerFile);
+    } catch (const sys::Error& error) {
+        const std::u16string folder = plan.ut2003Folder + u"\\system";
+        plan.stop = {u"Velqor cannot copy itself into the folder " + folder + u": " + error.Message()};
+        if (error.Number() == sys::errPermissionDenied) {
+            plan.stop.push_back(u"To set it up there, run Velqor as administrator (right-click velqor.exe, then "
+                                u"\"Run as administrator\"): that also registers the links for every user of this "
+                                u"computer.");
+        }
+    }
+}
+
+// What the undo file must hold before the first write: what the writes
+// change in HKEY_CLASSES_ROOT, and for each scheme what the user's classes
+// hold of it, where a refused write sends the registration.
+void PlanUndo(Plan& plan) {
+    std::vector<RegistryWrite> writes;
+    for (SchemePlan& scheme : plan.schemes) {
+        writes.insert(writes.end(), scheme.writes.begin(), scheme.writes.end());
+        scheme.inUserClasses = KeyThere(userClasses, scheme.registration.front().key);
+        scheme.userBefore = SavedState(userClasses, scheme.registration);
+    }
+    // Saved beside the game whose scheme is written: without UT2003 there
+    // may be no system folder of its own.
+    plan.undo.Load(UndoFile(plan.ut2003Unusable.empty() ? plan.ut2003Folder : plan.utFolder), EarlierUndoFiles());
+    plan.saved = SavedState(classesRoot, writes);
+}
+
+}  // namespace
+
+Plan MakePlan(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
+    Plan plan;
+    plan.utFolder = utFolder;
+    plan.ut2003Folder = ut2003Folder;
+    const std::u16string utGame = utFolder + u"\\system\\unrealtournament.exe";
+    const std::u16string ut2003Game = ut2003Folder + u"\\system\\ut2003.exe";
+    try {
+        // unreal:// back to Unreal Tournament, where it is found and the
+        // scheme is registered. The key is not looked at without the game,
+        // and the folder is judged only when it is to be written.
+        if (FileExists(utGame) == booleanFalse) {
+            plan.unrealLeft = u"Unreal Tournament was not found: there is no file " + utGame + u".";
+        } else if (KeyThere(classesRoot, u"unreal")) {
+            const std::u16string problem = FolderProblem(utFolder);
+            if (problem.empty()) {
+                const std::vector<RegistryWrite> unreal = UnrealRegistration(utFolder);
+                plan.schemes.push_back({u"unreal://", unreal, unreal, {}, false});
+            } else {
+                plan.unrealLeft = u"The Unreal Tournament folder \"" + utFolder + u"\" cannot be used: " + problem + u".";
+            }
+        }
+
+        // Without a usable Unreal Tournament 2003 only unreal:// is written.
+        if (FileExists(ut2003Game) == booleanFalse) {
+            plan.ut2003Unusable = u"Unreal Tournament 2003 was not found: there is no file " + ut2003Game + u".";
+        } else if (const std::u16string problem = FolderProblem(ut2003Folder); !problem.empty()) {
+            plan.ut2003Unusable = u"The Unreal Tournament 2003 folder \"" + ut2003Folder + u"\" cannot be used: " +
+                                  problem + u".";
+        }
+        if (!plan.ut2003Unusable.empty()) {
+            if (plan.schemes.empty()) {
+                plan.stop = {plan.ut2003Unusable};
+                if (!plan.unrealLeft.empty() && FileExists(utGame) != booleanFalse) plan.stop.push_back(plan.unrealLeft);
+                return plan;
+            }
+        } else {
+            PlanUt2k3(plan);
+            PlanHandlerCopy(plan);
+            if (!plan.stop.empty()) return plan;
+        }
+        if (!plan.schemes.empty()) PlanUndo(plan);
+    } catch (const LookupFailed& failure) {
+        plan.stop = {u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)};
+    } catch (const UndoLookupFailed& failure) {
+        plan.stop = {u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)};
+    } catch (const UndoRefused& refused) {
+        plan.stop = refused.lines;
+    }
+    return plan;
+}
+
+}  // namespace patch

@@ -1,0 +1,50 @@
+// The patch in three steps: a plan made of every lookup and check with
+// nothing written, the plan applied, and the closing message made from both.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "patch/patch.h"
+#include "patch/registrations.h"
+#include "patch/undo.h"
+#include "registry/reg_file.h"
+
+namespace patch {
+
+// One scheme's writes.
+struct SchemePlan {
+    std::u16string name;                      // "unreal://" or "ut2k3://"
+    std::vector<RegistryWrite> writes;        // to HKEY_CLASSES_ROOT, in order
+    std::vector<RegistryWrite> registration;  // written whole to the user's classes when the machine's refuse
+    std::vector<regfile::Key> userBefore;     // what the user's classes held of it before the first write
+    bool inUserClasses = false;               // the user's classes hold its key, so the writes land there
+};
+
+struct Plan {
+    std::vector<std::u16string> stop;  // the patch writes nothing: why
+    std::u16string utFolder, ut2003Folder;
+    std::u16string unrealLeft;         // why unreal:// stays as it is, or empty
+    std::u16string ut2003Unusable;     // why ut2k3:// is not set up (only unreal:// is written), or empty
+    std::vector<SchemePlan> schemes;   // the schemes that are written, unreal:// first
+    bool ut2k3Set = false;             // ut2k3:// starts this folder's handler afterwards
+    std::u16string replacedCommand;    // the ut2k3 command that was there and is written anew
+    bool copyHandler = false;
+    std::u16string handlerFile;
+    UndoRecord undo;                   // read and judged; written first when there are writes
+    std::vector<regfile::Key> saved;   // what the writes change in HKEY_CLASSES_ROOT
+};
+
+struct Applied {
+    bool changed = false;                     // a registry write or the copy was tried
+    bool undoSaved = false;                   // the undo file holds what the writes replace
+    std::vector<std::u16string> written;      // the schemes written whole, in order
+    std::vector<std::u16string> forThisUser;  // of those, the ones in the user's own classes
+    std::vector<std::u16string> failure;      // what stopped it midway: the lines to show
+};
+
+Plan MakePlan(const std::u16string& utFolder, const std::u16string& ut2003Folder);
+Applied Apply(Plan& plan);
+PatchResult Report(const Plan& plan, const Applied& applied);
+
+}  // namespace patch

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Sequences of patches on the stand-in, each row from a fresh system root:
+# after them, importing the undo file that the last closing message names
+# gives back both the machine's and the user's classes exactly as they were
+# before the first patch (compared as `velqor-reg export` writes them).
+#
+#   undo_sequences.sh VELQOR_REG VELQOR_FAULT_PATCH
+set -euo pipefail
+reg=$1 patcher=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/velqor-undo-sequences-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+row_failed() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
+row_done() { [ "$failures" -gt "$row_failures" ] || echo "   $row: ok"; }
+
+machine='HKLM\Software\Classes' user='HKCU\Software\Classes'
+fresh() {  # fresh ROW: a new root with two installs of each game and UT2003's unreal registration
+    row=$1
+    export VELQOR_SYSTEM_ROOT=$work/$(tr -c 'a-z0-9\n' '-' <<<"$row")
+    local c=$VELQOR_SYSTEM_ROOT/drive_c
+    for game in ut/system/UnrealTournament.exe ut_b/system/UnrealTournament.exe \
+                ut2003/system/UT2003.exe ut2003_b/system/UT2003.exe; do
+        mkdir -p "$c/$(dirname "$game")"
+        echo game > "$c/$game"
+    done
+    "$reg" set "$machine\\unreal" "" "URL:Unreal Tournament 2003 Protocol"
+    "$reg" set "$machine\\unreal" "URL Protocol" ""
+    "$reg" set "$machine\\unreal\\DefaultIcon" "" 'c:\ut2003\help\Unreal.ico'
+    "$reg" set "$machine\\unreal\\shell\\open\\command" "" 'c:\ut2003\System\UT2003.exe "%1"'
+    # Windows' own: every user's classes hold something.
+    "$reg" set "$user\\.txt" "" "txtfile"
+    last_undo= row_failures=$failures
+}
+state() {  # both classes, as exported
+    local key out=
+    for key in "$machine" "$user"; do
+        "$reg" export "$key" "$work/export.reg" 2>/dev/null && out+=$(od -An -c "$work/export.reg") || out+="(no $key)"
+    done
+    printf '%s' "$out"
+}
+patch() {  # patch UT UT2003: remembers the undo file that the message names
+    local said
+    said=$("$patcher" patch "$1" "$2" 2>&1 >/dev/null) || row_failed "the patch ended with status $?"
+    local named
+    named=$(sed -n "s/^undo: To put it back, run: velqor-reg import '\\(.*\\)'\$/\\1/p" <<<"$said")
+    [ -n "$named" ] && last_undo=$named
+    return 0
+}
+check_undo() {
+    [ -n "$last_undo" ] || { row_failed "no message named an undo file"; return; }
+    "$reg" import "$last_undo" >/dev/null ||
+        row_failed "the undo file $last_undo could not be imported"
+    [ "$(state)" = "$before" ] || row_failed "the classes differ from before the first patch:
+$(diff <(echo "$before") <(state) | head -20)"
+    row_done
+}
+
+fresh "a standard user whose classes hold part of unreal"
+"$reg" set "$user\\unreal" "" "URL:other"
+"$reg" set "$user\\unreal\\Shell\\open" "" "My own description"
+"$reg" user standard
+before=$(state)
+patch 'c:\ut' 'c:\ut2003'
+check_undo
+
+fresh "an administrator whose own classes hold only a ut2k3 command"
+"$reg" set "$user\\ut2k3\\shell\\open\\command" "" 'c:\mine\handler.exe "%1"'
+before=$(state)
+patch 'c:\ut' 'c:\ut2003'
+check_undo
+
+fresh "without UT2003 first, then with it"
+before=$(state)
+patch 'c:\ut' 'c:\nowhere'
+patch 'c:\ut' 'c:\ut2003'
+check_undo
+
+fresh "two UT2003 folders and two UT folders in turn"
+before=$(state)
+patch 'c:\ut' 'c:\ut2003'
+patch 'c:\ut_b' 'c:\ut2003_b'
+patch 'c:\ut' 'c:\nowhere'
+patch 'c:\ut_b' 'c:\ut2003'
+check_undo
+
+fresh "a standard user, without UT2003 first, then another UT2003 folder"
+"$reg" user standard
+before=$(state)
+patch 'c:\ut' 'c:\nowhere'
+patch 'c:\ut_b' 'c:\ut2003_b'
+patch 'c:\ut' 'c:\ut2003'
+check_undo
+
+[ $failures -eq 0 ] || { echo "FAIL: $failures rows failed" >&2; exit 1; }
+echo "PASS: the undo file gives back the classes from before the first patch"
