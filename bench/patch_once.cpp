@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
         patch::ReadStatus();
         start = Clock::now();
         const patch::PatchResult result = patch::RunPatch(ut, ut2003);
-        ok = result.MessageText() == u"Well Done!" && patch::ReadStatus().statut2k3 == u"ut2k3:// = ut2003.exe";
+        // The undo lines follow the headline; the headline is what counts here.
+        ok = result.message == std::vector<std::u16string>{u"Well Done!"} &&
+             patch::ReadStatus().statut2k3 == u"ut2k3:// = ut2003.exe";
     } else if (mode == "sqlite" && argc == 4) {
         Direct direct;
         if (!OpenDirect(direct)) return 1;

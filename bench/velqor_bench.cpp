@@ -236,6 +236,29 @@ int main(int argc, char** argv) {
     }
     Row("patch (12 writes, RunPatch)", Median(velqorTimes), Median(floorTimes), "ms", 2.0);
 
+    // Reading a registry file: a value of 200,000 continued lines, as a
+    // planted file may hold, against the same bytes on one line; reading
+    // that grows faster than the file shows as a ratio far above 1.
+    velqorTimes.clear();
+    floorTimes.clear();
+    for (int side = 0; side < 2; ++side) {
+        std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\VelqorBench]\r\n\"v\"=hex:";
+        for (int line = 0; line < 200000; ++line) text += side == 0 ? u"00,00,00,\\\r\n  " : u"00,00,00,";
+        text += u"00\r\n";
+        std::string bytes = "\xff\xfe";
+        for (char16_t c : text) bytes += {static_cast<char>(c & 0xff), static_cast<char>(c >> 8)};
+        for (int i = 0; i < 3; ++i) {
+            root = FreshRoot(bin);
+            std::ofstream(root / "big.reg", std::ios::binary) << bytes;
+            Run r = Start({(bin / "velqor-reg").string(), "import", (root / "big.reg").string()},
+                          {"VELQOR_SYSTEM_ROOT=" + root.string()});
+            Check(r, "velqor-reg import");
+            (side == 0 ? velqorTimes : floorTimes).push_back(r.millis);
+            fs::remove_all(root);
+        }
+    }
+    Row("import, 200,000 lines (one line)", Median(velqorTimes), Median(floorTimes), "ms", 3.0);
+
     std::printf("\n| %-36s | %12s |\n", "memory and size", "");
     std::printf("|%s|%s|\n", std::string(38, '-').c_str(), std::string(14, '-').c_str());
     std::printf("| %-36s | %9ld KB |\n", "peak resident size, link mode", linkRss);
