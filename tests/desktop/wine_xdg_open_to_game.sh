@@ -100,9 +100,6 @@ open_link() {
         XDG_CURRENT_DESKTOP=$1 on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     fi
 }
-wait_log() { for _ in $(seq "$(tries 100)"); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
-logged() { tr -d '\r' <"$1" | grep -qx "$2"; }
-logged_exactly() { tr -d '\r' <"$1" | grep -qxF -- "$2"; }
 # Drive letters as Wine writes them: either case.
 logged_any_case() { tr -d '\r' <"$1" | grep -qix "$2"; }
 
