@@ -56,8 +56,23 @@ pid=
 # that is ended leaves its own behind.
 mkdir "$root/tmp"
 export TMPDIR=$root/tmp
+# Under Wine, the prefix's server runs in here, with its folder in this TMPDIR;
+# Debian's Wine names that folder in the prefix's file "wineserver", which is
+# put back as it was at the end for the Wine outside.
+if [ "$mode" = wine ]; then
+    export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
+    server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || server_folder=
+    rm -f "$WINEPREFIX/wineserver"
+    restore_server_folder() {
+        rm -f "$WINEPREFIX/wineserver"
+        [ -z "$server_folder" ] || printf '%s' "$server_folder" > "$WINEPREFIX/wineserver"
+    }
+fi
 cleanup() {
-    [ "$mode" = wine ] && "${WINESERVER:-/usr/lib/wine/wineserver64}" -k 2>/dev/null
+    if [ "$mode" = wine ]; then
+        "$WINESERVER" -k; "$WINESERVER" -w
+        restore_server_folder
+    fi
     # Every other process of the namespaces, before their files go.
     kill -KILL -1 2>/dev/null
     for _ in $(seq 100); do others_left || break; sleep 0.1; done
@@ -123,7 +138,8 @@ if [ "$mode" = stand-in ]; then
 else
     velqor_exe=$1 fake_game=$2 shots=${3:-}
     source "$here/../windows/wine_ui.sh"
-    export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
+    # One server for every Wine call here (tools/test-windows.sh)
+    "$WINESERVER" -p
     fake_installs "$velqor_exe" "$fake_game"
     start_velqor
     click_patch
