@@ -10,7 +10,8 @@
 #   browser_links.sh wine VELQOR_EXE FAKE_GAME_EXE [SCREENSHOT-FOLDER]
 #
 # On the stand-in the patch is made by a click in its window; under Wine by a
-# click in velqor.exe's, and the links go through the desktop entry's launcher
+# click in velqor.exe's, with Wine's own entries for both schemes planted
+# beside Velqor's afterwards, and the links go through the desktop entry's launcher
 # (WINEPREFIX, WINELOADER and VELQOR_WINE as for tests/desktop/
 # wine_xdg_open_to_game.sh, with no wineserver running for the prefix: the
 # test starts its own and stops it). Chromium runs as under GNOME
@@ -153,12 +154,18 @@ else
         grep -qs '^x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$XDG_DATA_HOME/applications/mimeinfo.cache" && break
         sleep 0.2
     done
+    # Wine's own entries beside Velqor's, as Wine built from its sources
+    # writes them: Velqor's must still be the one that runs.
+    source "$here/../desktop/desktop_checks.sh"
+    plant_wine_protocol_entries "$XDG_DATA_HOME/applications" "$(realpath "$WINEPREFIX")" "$root/wine-entries"
+    export PATH="$root/wine-entries:$PATH"
     log_of() { [ "$1" = UT2003 ] && echo "$drive_c/ut2003/system/launch.log" || echo "$drive_c/unrealtournament/system/launch.log"; }
     forget_game_starts() { rm -f "$(log_of UT2003)"* "$(log_of UT)"*; }
-    game_started() { [ -f "$(log_of UT2003)" ] || [ -f "$(log_of UT)" ]; }
+    game_started() { [ -f "$(log_of UT2003)" ] || [ -f "$(log_of UT)" ] || [ -e "$root/wine-entries/ran" ]; }
     check_game() {  # check_game WHAT GAME ADDRESS
         local log other
         log=$(log_of "$2") other=$(log_of "$([ "$2" = UT2003 ] && echo UT || echo UT2003)")
+        [ ! -e "$root/wine-entries/ran" ] || fail "$1: Wine's own entry ran: $(cat "$root/wine-entries/ran")"
         [ -f "$log" ] || fail "$1: $2 was not started"
         [ ! -e "$other.starts" ] || fail "$1: the other game was started too"
         [ "$(grep -c start "$log.starts")" = 1 ] || fail "$1: $2 was started $(grep -c start "$log.starts") times"
