@@ -59,14 +59,17 @@ mkdir "$root/tmp"
 export TMPDIR=$root/tmp
 # Under Wine, the prefix's server runs in here, with its folder in this TMPDIR;
 # Debian's Wine names that folder in the prefix's file "wineserver", which is
-# put back as it was at the end for the Wine outside.
+# put back as it was at the end, mode included (Wine makes a new folder when
+# the file's mode is not its own), for the Wine outside.
 if [ "$mode" = wine ]; then
     export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
-    server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || server_folder=
-    rm -f "$WINEPREFIX/wineserver"
+    if [ -e "$WINEPREFIX/wineserver" ]; then
+        cp -p "$WINEPREFIX/wineserver" "$root/wineserver"
+        rm "$WINEPREFIX/wineserver"
+    fi
     restore_server_folder() {
         rm -f "$WINEPREFIX/wineserver"
-        [ -z "$server_folder" ] || printf '%s' "$server_folder" > "$WINEPREFIX/wineserver"
+        [ ! -e "$root/wineserver" ] || cp -p "$root/wineserver" "$WINEPREFIX/wineserver"
     }
 fi
 cleanup() {
