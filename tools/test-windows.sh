@@ -108,6 +108,13 @@ suite() {
         tests/faults/hostile_links.sh "$build/screenshots"
     echo "== Windows $arch: files planted where velqor.exe writes and removes its own under Wine"
     bash tests/desktop/wine_planted_files.sh "$build/bin/velqor-wine-probe.exe"
+    if [ "$arch" = x64 ]; then
+        echo "== Windows x64: links clicked in Chromium and Firefox, through the launcher to the game"
+        # The test runs the prefix's server in namespaces of its own.
+        "${wineserver[@]}" -k || true; "${wineserver[@]}" -w
+        bash tests/browsers/browser_links.sh wine "$build/bin/velqor.exe" "$build/bin/fake_game.exe" "$build/screenshots"
+        "${wineserver[@]}" -p
+    fi
 
     if [ "$arch" = "${arches[0]}" ]; then inspect_shipped; fi
     remove_prefix

@@ -241,6 +241,51 @@ Places PlacesFor(std::string_view home, std::string_view dataHome, std::string_v
     return places;
 }
 
+bool XdgOpenDetectsDesktop(std::string (*variable)(const char* name)) {
+    // In xdg-open's order; XDG_CURRENT_DESKTOP is matched whole ("X-Generic"
+    // and lists such as "ubuntu:GNOME" name none).
+    const std::string current = variable("XDG_CURRENT_DESKTOP");
+    for (const char* name : {"Cinnamon", "X-Cinnamon", "ENLIGHTENMENT", "KDE", "DEEPIN", "Deepin", "deepin", "LXDE",
+                             "LXQt", "MATE", "XFCE"}) {
+        if (current == name) return true;
+    }
+    if (current.rfind("GNOME", 0) == 0) return true;
+    for (const char* name : {"KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
+                             "LXQT_SESSION_CONFIG"}) {
+        if (!variable(name).empty()) return true;
+    }
+    if (variable("DESKTOP").rfind("Enlightenment", 0) == 0) return true;
+    const std::string session = variable("DESKTOP_SESSION");
+    for (const char* name : {"gnome", "LXDE", "Lubuntu", "MATE", "xfce", "xfce4", "Xfce Session"}) {
+        if (session == name) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// What cannot work where xdg-open falls back on its generic mode, and what
+// does: the empty text when links of the scheme work there too.
+std::string GenericXdgOpenNote(std::string_view scheme, const std::vector<std::string>& command) {
+    const std::string name(scheme);
+    const std::string opening = "xdg-open finds no desktop in this session (XDG_CURRENT_DESKTOP names none), so ";
+    const std::string instead = "Firefox opens them, and so does Chromium under a desktop that xdg-open detects, "
+                                "such as GNOME, KDE or Xfce.";
+    if (scheme.find_first_of("0123456789") != std::string_view::npos) {
+        return opening + "Chromium cannot open " + name + ":// links here: xdg-open takes them for file names. " +
+               instead;
+    }
+    for (const std::string& argument : command) {
+        if (ExecArgument(argument) != argument) {
+            return opening + "Chromium cannot open " + name + ":// links here: xdg-open cannot read the path " +
+                   argument + ", which needs quoting. " + instead;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler) {
     if (places.applications.empty()) return FailureText(scheme, "no home folder is set (HOME).");
     if (handler.command.empty() || handler.command[0].empty() || handler.command[0][0] != '/') {
@@ -275,9 +320,14 @@ std::string Register(Files& files, const Places& places, std::string_view scheme
         if (!failure.empty()) return FailureText(scheme, "could not write " + places.mimeapps + ": " + failure);
     }
     files.RefreshDatabase(places.applications);
-    if (changed.replaced.empty()) return {};
-    return "The Linux desktop opened " + std::string(scheme) + " links with " + changed.replaced +
-           "; now Velqor does, and " + changed.replaced + " stays listed after it in " + places.mimeapps + ".";
+    std::string note;
+    if (!changed.replaced.empty()) {
+        note = "The Linux desktop opened " + std::string(scheme) + " links with " + changed.replaced +
+               "; now Velqor does, and " + changed.replaced + " stays listed after it in " + places.mimeapps + ".";
+    }
+    const std::string generic = places.genericXdgOpen ? GenericXdgOpenNote(scheme, handler.command) : std::string();
+    if (!generic.empty()) note += (note.empty() ? "" : "\n\n") + generic;
+    return note;
 }
 
 }  // namespace desktop

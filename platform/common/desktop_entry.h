@@ -62,11 +62,22 @@ MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme);
 // Where the files go: $XDG_DATA_HOME/applications and
 // $XDG_CONFIG_HOME/mimeapps.list, or under the home folder where those are not
 // set or not absolute. Empty when neither gives an absolute folder.
+// `genericXdgOpen`: xdg-open detects no desktop in this session (see below).
 struct Places {
     std::string applications;
     std::string mimeapps;
+    bool genericXdgOpen = false;
 };
 Places PlacesFor(std::string_view home, std::string_view dataHome, std::string_view configHome);
+
+// Whether xdg-open (xdg-utils 1.1.3) detects a desktop from the session's
+// variables, as it does before it asks D-Bus or the X root window, and hands
+// links to that desktop's opener. Without one it falls back on its generic
+// mode, which takes a link whose scheme holds a digit for a file name, and
+// splits Exec at blanks without reading quotes; Chromium hands links to
+// xdg-open, Firefox to GIO, which reads entries whole either way.
+// `variable` gives a variable's value, or the empty text.
+bool XdgOpenDetectsDesktop(std::string (*variable)(const char* name));
 
 // A file's text as read: missing, read, or a reason it could not be read. A
 // link is followed. What is not a regular file (a folder, a FIFO, a device) is
@@ -115,8 +126,9 @@ struct Handler {
 // Looks at mimeapps.list, writes the launcher and the entry, then makes the
 // entry the default. A path that Exec cannot carry exactly, and a
 // mimeapps.list that is not a regular file or is read-only, write nothing.
-// Returns the empty text, or a line for the user: what failed or was left
-// alone, or which default was replaced.
+// Returns the empty text, or lines for the user: what failed or was left
+// alone, or which default was replaced; and, where xdg-open detects no
+// desktop, which links it cannot open there and what opens them instead.
 std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler);
 
 }  // namespace desktop

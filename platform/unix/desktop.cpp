@@ -170,8 +170,9 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std
         handler.command = {opener, "--system-root",
                            realpath(systemRoot.c_str(), root) ? std::string(root) : systemRoot};
         HostFiles files;
-        const desktop::Places places =
+        desktop::Places places =
             desktop::PlacesFor(Variable("HOME"), Variable("XDG_DATA_HOME"), Variable("XDG_CONFIG_HOME"));
+        places.genericXdgOpen = !desktop::XdgOpenDetectsDesktop(Variable);
         return unixsys::Utf16(desktop::Register(files, places, name, handler));
     } catch (const std::exception& error) {
         return unixsys::Utf16(desktop::FailureText(name, error.what()));

@@ -53,6 +53,13 @@ std::u16string Utf16(const std::string& utf8) {
     return out;
 }
 
+// A variable of the Unix environment, which Wine hands on, by its ASCII name.
+std::string NamedVariable(const char* name) {
+    std::u16string wide;
+    for (const char* c = name; *c; ++c) wide += static_cast<char16_t>(*c);
+    return Utf8(Variable(wide.c_str()));
+}
+
 std::string LastError() { return Utf8(sys::StatusText(static_cast<std::int32_t>(GetLastError()))); }
 
 class Wine {
@@ -267,9 +274,10 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std
         }
         if (program.empty()) return fail("no program is registered for the scheme.");
         // Wine takes HOME out of the Windows environment and keeps it in WINEHOMEDIR.
-        const desktop::Places places = desktop::PlacesFor(wine.UnixPath(Variable(u"WINEHOMEDIR")),
-                                                          Utf8(Variable(u"XDG_DATA_HOME")),
-                                                          Utf8(Variable(u"XDG_CONFIG_HOME")));
+        desktop::Places places = desktop::PlacesFor(wine.UnixPath(Variable(u"WINEHOMEDIR")),
+                                                    Utf8(Variable(u"XDG_DATA_HOME")),
+                                                    Utf8(Variable(u"XDG_CONFIG_HOME")));
+        places.genericXdgOpen = !desktop::XdgOpenDetectsDesktop(NamedVariable);
         desktop::Handler handler;
         handler.launcherPath = prefix + "/velqor-" + name + ".sh";
         handler.launcherText = desktop::WineLauncherText(name, prefix, loader, Utf8(program));

@@ -67,3 +67,31 @@ judge_start() {  # judge_start NAME EXPECTED GOT RIGHT HOW
         echo "   $name: started with '${got:0:60}' (the desktop's form of the link)"
     fi
 }
+
+# Wine built from its own sources (Debian's does not) writes, at the next
+# wineboot, an entry for each HKEY_CLASSES_ROOT scheme with a "URL Protocol"
+# value, running Wine's `start` (which expands %NAME% in the link), and
+# refreshes the desktop database; it leaves mimeapps.list alone. Planted here
+# as it writes them, beside Velqor's, with a `wine` in FOLDER, to go first on
+# PATH, that only notes in FOLDER/ran that Wine's entry ran.
+plant_wine_protocol_entries() {  # plant_wine_protocol_entries APPLICATIONS PREFIX FOLDER
+    local scheme
+    mkdir -p "$3"
+    cat > "$3/wine" <<WINE
+#!/bin/sh
+printf '%s\n' "\$*" >> "$3/ran"
+WINE
+    chmod +x "$3/wine"
+    for scheme in ut2k3 unreal; do
+        cat > "$1/wine-protocol-$scheme.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=$scheme
+MimeType=x-scheme-handler/$scheme;
+Exec=env WINEPREFIX="$2" wine start %u
+NoDisplay=true
+StartupNotify=true
+ENTRY
+    done
+    update-desktop-database "$1"
+}

@@ -125,6 +125,41 @@ TEST(DesktopEntry, PlacesFollowTheBaseDirectoryRules) {
     }
 }
 
+// The session variables by which xdg-open 1.1.3 detects a desktop, and what
+// leaves it in its generic mode.
+std::map<std::string, std::string> session;
+std::string SessionVariable(const char* name) { return session.count(name) ? session[name] : ""; }
+
+TEST(DesktopEntry, XdgOpenDetectsTheDesktopsItKnows) {
+    const struct {
+        std::map<std::string, std::string> variables;
+        bool detected;
+    } cases[] = {
+        {{}, false},
+        {{{"XDG_CURRENT_DESKTOP", "GNOME"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "GNOME-Flashback:GNOME"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "X-Generic"}}, false},
+        {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, false},  // matched whole
+        {{{"XDG_CURRENT_DESKTOP", "i3"}}, false},
+        {{{"XDG_CURRENT_DESKTOP", "gnome"}}, false},
+        {{{"KDE_FULL_SESSION", "true"}}, true},
+        {{{"GNOME_DESKTOP_SESSION_ID", "this-is-deprecated"}}, true},
+        {{{"DESKTOP", "Enlightenment-0.17"}}, true},
+        {{{"DESKTOP_SESSION", "xfce"}}, true},
+        {{{"DESKTOP_SESSION", "openbox"}}, false},
+    };
+    for (const auto& c : cases) {
+        session = c.variables;
+        std::string shown;
+        for (const auto& [name, value] : c.variables) shown += name + "=" + value + " ";
+        EXPECT_EQ(desktop::XdgOpenDetectsDesktop(SessionVariable), c.detected) << shown;
+    }
+    session.clear();
+}
+
 // Files in memory, with failures on demand.
 class MemoryFiles : public desktop::Files {
 public:
@@ -183,6 +218,49 @@ TEST(DesktopEntry, RegisterWritesTheEntryThenTheDefault) {
     EXPECT_EQ(files.files["/p/velqor-ut2k3.sh"], "#!/bin/sh\n");
     EXPECT_NE(files.files["/h/apps/velqor-ut2k3.desktop"].find("\nExec=/bin/sh /p/velqor-ut2k3.sh %u\n"),
               std::string::npos);
+}
+
+// Where xdg-open detects no desktop, the note says which links Chromium cannot
+// open there and what opens them: a scheme holding a digit, or an Exec path
+// that needs quoting. Elsewhere, and for links that work there, nothing.
+TEST(DesktopEntry, RegisterSaysWhatGenericXdgOpenCannotOpen) {
+    const std::string opening = "xdg-open finds no desktop in this session (XDG_CURRENT_DESKTOP names none), so ";
+    const std::string instead = " Firefox opens them, and so does Chromium under a desktop that xdg-open detects, "
+                                "such as GNOME, KDE or Xfce.";
+    const std::string digit = opening + "Chromium cannot open ut2k3:// links here: xdg-open takes them for file "
+                                        "names." + instead;
+    const std::vector<std::string> blank = {"/opt/my games/velqor-open", "--system-root", "/r"};
+    const std::vector<std::string> quote = {"/opt/velqor-open", "--system-root", "/it's"};
+    const struct {
+        const char* scheme;
+        bool generic;
+        std::vector<std::string> command;
+        std::string list, note;
+    } cases[] = {
+        {"ut2k3", true, command, "", digit},
+        {"ut2k3", false, command, "", ""},
+        {"ut2k3", true, blank, "", digit},
+        {"unreal", true, command, "", ""},
+        {"unreal", true, blank, "",
+         opening + "Chromium cannot open unreal:// links here: xdg-open cannot read the path /opt/my games/velqor-open, "
+                   "which needs quoting." + instead},
+        {"unreal", true, quote, "",
+         opening + "Chromium cannot open unreal:// links here: xdg-open cannot read the path /it's, which needs "
+                   "quoting." + instead},
+        {"unreal", false, blank, "", ""},
+        {"ut2k3", true, command, "[Default Applications]\nx-scheme-handler/ut2k3=old.desktop;\n",
+         "The Linux desktop opened ut2k3 links with old.desktop; now Velqor does, and old.desktop stays listed "
+         "after it in /h/config/mimeapps.list.\n\n" + digit},
+    };
+    for (const auto& c : cases) {
+        MemoryFiles files;
+        if (!c.list.empty()) files.files[places.mimeapps] = c.list;
+        desktop::Places where = places;
+        where.genericXdgOpen = c.generic;
+        EXPECT_EQ(desktop::Register(files, where, c.scheme, desktop::Handler{c.command, "", ""}), c.note)
+            << c.scheme << (c.generic ? " generic " : " ") << c.command[0];
+        EXPECT_EQ(files.files.count("/h/apps/velqor-" + std::string(c.scheme) + ".desktop"), 1u) << c.scheme;
+    }
 }
 
 // A failure stops the registration where it happened and says so; a

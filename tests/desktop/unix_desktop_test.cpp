@@ -28,6 +28,8 @@ protected:
         setenv("HOME", home.Path().c_str(), 1);
         setenv("XDG_DATA_HOME", (home.Path() + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home.Path() + "/config").c_str(), 1);
+        // A desktop that xdg-open detects: no note of what its generic mode cannot open.
+        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
     }
     std::string Note(const char16_t* scheme) {
         return unixsys::Utf8(sys::RegisterSchemeWithDesktop(scheme, u"c:\\ut2003\\system\\velqor.exe"));
@@ -50,6 +52,18 @@ TEST_F(StandInDesktop, EntryRunsVelqorOpenInThisSystemRoot) {
               std::string::npos) << entry;
     EXPECT_EQ(Read(home.Path() + "/config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\n");
+}
+
+// In a session where xdg-open detects no desktop, the note says so, read
+// from the real environment.
+TEST_F(StandInDesktop, WithoutADesktopTheNoteSaysWhatChromiumCannotOpen) {
+    unsetenv("XDG_CURRENT_DESKTOP");
+    for (const char* name : {"KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
+                             "LXQT_SESSION_CONFIG", "DESKTOP", "DESKTOP_SESSION"}) {
+        unsetenv(name);
+    }
+    EXPECT_EQ(Note(u"ut2k3").rfind("xdg-open finds no desktop in this session", 0), 0u);
+    EXPECT_EQ(Note(u"unreal"), "");
 }
 
 // The desktop's folders in the way of the files: each failure is named in the

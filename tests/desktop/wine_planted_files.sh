@@ -32,8 +32,9 @@ fresh() {
     rm -f "$prefix"/velqor-*.sh*
     printf 'keep me\n' > "$root/victim"
 }
+# A desktop that xdg-open detects: the note holds nothing on its generic mode.
 register() {
-    HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
+    HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CURRENT_DESKTOP=GNOME \
         timeout 60 "$wine" "$probe" desktop ut2k3 'c:\ut2003\system\velqor.exe' 2>/dev/null | tr -d '\r'
 }
 victim_kept() { [ "$(cat "$root/victim" 2>/dev/null)" = "keep me" ] || row_failed "the victim file was changed or removed"; }

@@ -91,8 +91,10 @@ ut_log=$drive_c/unrealtournament/system/launch.log
 # open_link DESKTOP LINK: xdg-open as a browser calls it; its output goes to a
 # file, since Wine's processes may hold a pipe open.
 open_link() {
-    rm -f "$ut2003_log" "$ut_log"
-    if [ "$1" = generic ]; then
+    rm -f "$ut2003_log" "$ut2003_log.starts" "$ut_log" "$ut_log.starts"
+    if [ "$1" = gio ]; then
+        on_wine_host gio open "$2" >"$root/xdg-open.out" 2>&1 || echo "(gio open failed)" >>"$root/xdg-open.out"
+    elif [ "$1" = generic ]; then
         # The generic mode splits the data folders at blanks: a name without one.
         ln -sfn "$XDG_DATA_HOME" "$root/data"
         XDG_DATA_HOME=$root/data on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
@@ -100,9 +102,6 @@ open_link() {
         XDG_CURRENT_DESKTOP=$1 on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     fi
 }
-wait_log() { for _ in $(seq "$(tries 100)"); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
-logged() { tr -d '\r' <"$1" | grep -qx "$2"; }
-logged_exactly() { tr -d '\r' <"$1" | grep -qxF -- "$2"; }
 # Drive letters as Wine writes them: either case.
 logged_any_case() { tr -d '\r' <"$1" | grep -qix "$2"; }
 
@@ -145,6 +144,29 @@ for link in 'ut2k3://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'ut2k3://x/%1%*
     sleep 2
     [ -f "$ut2003_log" ] && fail "the generic mode started UT2003 for $link"
 done
+
+step "Wine's own entries beside Velqor's: Velqor's launcher still runs, and the link arrives as clicked"
+plant_wine_protocol_entries "$apps" "$prefix" "$root/wine-entries"
+# In the generic mode ut2k3 opens nothing either way (above).
+rows=(
+  gio     'ut2k3://127.0.0.1:7777/?Name=%HOME%'   "$ut2003_log" '127.0.0.1:7777?Name=%HOME%'
+  GNOME   'ut2k3://127.0.0.1:7777/?Name=%HOME%'   "$ut2003_log" '127.0.0.1:7777?Name=%HOME%'
+  gio     'unreal://127.0.0.1:7778/?Name=%HOME%'  "$ut_log"     'unreal://127.0.0.1:7778/?Name=%HOME%'
+  GNOME   'unreal://127.0.0.1:7778/?Name=%HOME%'  "$ut_log"     'unreal://127.0.0.1:7778/?Name=%HOME%'
+  generic 'unreal://127.0.0.1:7778/?Name=%HOME%'  "$ut_log"     'unreal://127.0.0.1:7778/?Name=%HOME%'
+)
+for ((i = 0; i < ${#rows[@]}; i += 4)); do
+    mode=${rows[i]} link=${rows[i+1]} log=${rows[i+2]} address=${rows[i+3]}
+    PATH="$root/wine-entries:$PATH" open_link "$mode" "$link"
+    wait_log "$log" || fail "$mode, $link: the game was not started: $(cat "$root/xdg-open.out")" \
+        "$(sed 's/^/Wine'"'"'s own entry ran: /' "$root/wine-entries/ran" 2>/dev/null)"
+    logged_exactly "$log" "arguments=$address" || fail "$mode, $link: the game got $(grep arguments= "$log")"
+    [ ! -e "$root/wine-entries/ran" ] || fail "$mode, $link: Wine's own entry ran: $(cat "$root/wine-entries/ran")"
+    [ "$(grep -c start "$log.starts")" = 1 ] || fail "$mode, $link: the game was started $(grep -c start "$log.starts") times"
+    echo "   $mode: $(tr -d '\r' <"$log" | grep arguments=)"
+done
+rm "$apps"/wine-protocol-*.desktop
+update-desktop-database "$apps"
 
 step "hostile links through xdg-open (GIO), the table of the fault tests"
 long=$(head -c 102400 /dev/zero | tr '\0' a)

@@ -15,45 +15,24 @@ done
 source "$(dirname "$0")/../support/on_display.sh"
 throwaway_root desktop
 source "$(dirname "$0")/desktop_checks.sh"
+source "$(dirname "$0")/stand_in_games.sh"
 
 export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
 # Named in hostile links; its value must reach no game.
 export VELQOR_CANARY=canary-9b2c
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$root/starts"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 apps=$XDG_DATA_HOME/applications
 
 step "fake installs of both games; UT2003 holds the unreal scheme; a mimeapps.list with other entries"
-c=$VELQOR_SYSTEM_ROOT/drive_c
-mkdir -p "$c/unrealtournament/system" "$c/ut2003/system"
-# Each game keeps, for each start, its argument count and window style, and
-# its first argument byte for byte.
-for game in "$c/ut2003/system/UT2003.exe" "$c/unrealtournament/system/unrealtournament.exe"; do
-    cat > "$game" <<GAME
-#!/bin/sh
-printf '%s %s %s' "\$#" "\$VELQOR_WINDOW_STYLE" "\$(basename "\$0")" > "$root/starts/\$\$"
-printf '%s' "\$1" > "$root/starts/\$\$.arg"
-GAME
-    chmod +x "$game"
-done
-"$reg" set unreal "" "URL:Unreal Tournament Protocol"
-"$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
+fake_games
 # Kept with the user's other settings elsewhere, linked into place.
 mkdir -p "$root/dotfiles"
 printf '%s' "$mimeapps_before" > "$root/dotfiles/mimeapps.list"
 ln -s "$root/dotfiles/mimeapps.list" "$XDG_CONFIG_HOME/mimeapps.list"
 
 step "patch by a click on !!! Patch !!!"
-"$velqor" & pid=$!
-main=$(wait_window '^Velqor$') || fail "the main window did not open"
-# "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
-xdotool mousemove --window "$main" 256 204 click 1
-box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
-sleep 0.3
-[ -n "$shots" ] && mkdir -p "$shots" && import -window "$box" -strip "$shots/desktop-well-done.png"
-xdotool mousemove --window "$box" 5 5 key Return
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
-[ "$("$reg" get 'ut2k3\Shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || fail "ut2k3 was not registered"
+patch_by_click "$velqor" desktop-well-done.png
 
 step "the desktop entries and mimeapps.list"
 check_entries "$apps" "$(dirname "$(realpath "$open")")/velqor-open --system-root $(realpath "$VELQOR_SYSTEM_ROOT") %u"
@@ -66,21 +45,12 @@ fi
 # Opens a link and waits for everything it started: the started programs keep
 # the output pipe open until they end.
 open_link() {  # open_link DESKTOP LINK: prints what xdg-open said
-    rm -f "$root"/starts/*
+    forget_starts
     if [ "$1" = generic ]; then
         xdg-open "$2" 2>&1 || echo "(xdg-open failed)"
     else
         XDG_CURRENT_DESKTOP=$1 xdg-open "$2" 2>&1 || echo "(xdg-open failed)"
     fi
-}
-started() { local s=("$root"/starts/*.arg); [ -e "${s[0]}" ] && echo "${#s[@]}" || echo 0; }
-# The handler copy starts UT2003 minimized (2); the shell starts UT itself as a
-# normal window (1).
-expect_start() {  # expect_start GAME WINDOW-STYLE ARGUMENT
-    [ "$(started)" = 1 ] || fail "$(started) starts, expected one of $1"
-    local record=("$root"/starts/*.arg)
-    [ "$(cat "${record[0]%.arg}")" = "1 $2 $1" ] || fail "started as '$(cat "${record[0]%.arg}")', expected '1 $2 $1'"
-    [ "$(cat "${record[0]}")" = "$3" ] || fail "$1 got '$(cat "${record[0]}")', expected '$3'"
 }
 
 step "xdg-open ut2k3://127.0.0.1:7777/ (GNOME: gio open)"

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 namespace faults {
 
 std::vector<std::string> ChildEnvironment(const std::string& root, const std::vector<std::string>& env) {
-    std::vector<std::string> all = {"VELQOR_SYSTEM_ROOT=" + root, "VELQOR_KILL_AT"};
+    // A desktop that xdg-open detects: "Well Done!" then holds no note on what
+    // xdg-open's generic mode cannot open.
+    std::vector<std::string> all = {"VELQOR_SYSTEM_ROOT=" + root, "VELQOR_KILL_AT", "XDG_CURRENT_DESKTOP=GNOME"};
     all.insert(all.end(), env.begin(), env.end());
     return all;
 }

@@ -14,6 +14,9 @@ done
 base=$(mktemp -d -t velqor-planted-XXXXXX)
 trap "rm -rf \"\$base\"" EXIT; [ -n "${KEEP:-}" ] && trap - EXIT
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER DISPLAY
+# A desktop that xdg-open detects: the patch's message holds no note on what
+# xdg-open's generic mode cannot open.
+export XDG_CURRENT_DESKTOP=GNOME
 export VELQOR_CANARY=canary-c0d3
 
 failures=0
@@ -152,7 +155,7 @@ grep -qxF "Exec=$root/bin=1/velqor-open --system-root $(realpath "$VELQOR_SYSTEM
 rm -f "$root"/starts/*
 # The generic mode hands a scheme to its desktop entry only with a display
 # named; nothing here opens one.
-(cd "$root/cwd" && DISPLAY=unused:0 xdg-open 'unreal://evil/run' >/dev/null 2>&1) || row_failed "xdg-open failed"
+(cd "$root/cwd" && env -u XDG_CURRENT_DESKTOP DISPLAY=unused:0 xdg-open 'unreal://evil/run' >/dev/null 2>&1) || row_failed "xdg-open failed"
 [ "$(wait_started)" = '"unreal://evil/run"' ] || row_failed "UT got $(started)"
 [ ! -e "$root/planted-ran" ] || row_failed "the planted program ran"
 ok

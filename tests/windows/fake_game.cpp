@@ -6,7 +6,8 @@
 //
 // The log is the file that VELQOR_PROBE_LOG names, or launch.log beside the
 // program. It is written whole under another name and then renamed, so a
-// reader never sees half of it.
+// reader never sees half of it. Each start also adds a line to <log>.starts,
+// so that a test can tell one start from two.
 #include <string>
 
 #include "win.h"
@@ -24,6 +25,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (GetEnvironmentVariableA("VELQOR_PROBE_LOG", path, MAX_PATH) == 0 || path[0] == '\0') {
         std::string folder = sys::ToAnsi(sys::ProgramFolder());
         lstrcpynA(path, (folder + "\\launch.log").c_str(), MAX_PATH);
+    }
+    const std::string starts = std::string(path) + ".starts";
+    HANDLE counter = CreateFileA(starts.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (counter != INVALID_HANDLE_VALUE) {
+        DWORD wrote = 0;
+        WriteFile(counter, "start\n", 6, &wrote, nullptr);
+        CloseHandle(counter);
     }
     std::string partial = std::string(path) + ".part";
     HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

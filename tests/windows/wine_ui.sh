@@ -127,6 +127,11 @@ close_velqor() {
     wait "$velqor_pid" || fail "velqor.exe ended with status $?"
 }
 
+# The fake game's log (tests/windows/fake_game.cpp): waiting for it, and its lines.
+wait_log() { for _ in $(seq "$(tries 100)"); do [ -f "$1" ] && return 0; sleep 0.2; done; return 1; }
+logged() { tr -d '\r' <"$1" | grep -qx "$2"; }
+logged_exactly() { tr -d '\r' <"$1" | grep -qxF -- "$2"; }
+
 # Opens the link through Wine's own shell, as a click would, and waits for the
 # fake game to write LOG; prints what it logged.
 shell_open_link() {  # shell_open_link LINK LOG
