@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "display.h"
@@ -27,9 +29,16 @@ public:
         }
         // A test that hangs in a modal loop ends instead of blocking the run.
         alarm(120);
+        errno = 0;
         if (!unixsys::TryOpenDisplay()) {
             // A failure, not a skip: these tests are how the windows are checked.
-            std::fprintf(stderr, "these tests need an X display (e.g. Xvfb) in DISPLAY\n");
+            // Which display, and why the connection failed (Xlib leaves the
+            // socket's errno): a display that was there a moment ago is a fault
+            // of the run, not of the test.
+            const int error = errno;
+            const char* name = std::getenv("DISPLAY");
+            std::fprintf(stderr, "these tests need an X display (e.g. Xvfb) in DISPLAY; \"%s\" could not be opened: %s\n",
+                         name ? name : "", error ? std::strerror(error) : "no reason given");
             std::exit(1);
         }
     }
