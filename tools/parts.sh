@@ -92,7 +92,7 @@ exit_meaning() {
 part() {
     local name=$1 started=$SECONDS status=0 log before after failed_before failed_after
     shift
-    log=$VELQOR_RESULTS/log/$(tr -c 'A-Za-z0-9_.-' '_' <<<"$name").txt
+    log=$VELQOR_RESULTS/log/$(printf '%s' "$name" | tr -c 'A-Za-z0-9_.-' '_').txt
     before=$(wc -l <"$VELQOR_RESULTS/tests.tsv")
     failed_before=$(grep -c $'\tfailed\t' "$VELQOR_RESULTS/tests.tsv" || true)
     printf "%s\n" "$name" >>"$VELQOR_RESULTS/begun"
