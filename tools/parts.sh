@@ -92,6 +92,10 @@ exit_meaning() {
 part() {
     local name=$1 started=$SECONDS status=0 log before after failed_before failed_after
     shift
+    # tools/test PART...: only the parts named (and always their own parts).
+    if [ -n "${VELQOR_SELECTED:-}" ] && [[ "$name" != */* ]] && [[ " $VELQOR_SELECTED " != *" $name "* ]]; then
+        return 0
+    fi
     log=$VELQOR_RESULTS/log/$(printf '%s' "$name" | tr -c 'A-Za-z0-9_.-' '_').txt
     before=$(wc -l <"$VELQOR_RESULTS/tests.tsv")
     failed_before=$(grep -c $'\tfailed\t' "$VELQOR_RESULTS/tests.tsv" || true)
