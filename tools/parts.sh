@@ -7,7 +7,6 @@
 #   tests.tsv   PART <tab> passed|failed|skipped <tab> TEST NAME
 #   parts.tsv   PART <tab> SECONDS <tab> EXIT STATUS
 #   begun       PART, as each began
-#   retries.tsv PART <tab> CONDITION      (a recognised outside fault, retried)
 #   out/N.txt   the output of the failed test on line N of tests.tsv
 #   log/PART.txt  everything the part printed
 # A part's name may hold slashes: "windows-x64/e2e patch_then_link" is a part
@@ -22,7 +21,6 @@ results_begin() {
     mkdir -p "$VELQOR_RESULTS/out" "$VELQOR_RESULTS/log"
     : >"$VELQOR_RESULTS/tests.tsv"
     : >"$VELQOR_RESULTS/parts.tsv"
-    : >"$VELQOR_RESULTS/retries.tsv"
     : >"$VELQOR_RESULTS/begun"
     return 0
 }
@@ -35,13 +33,6 @@ record() {
         line=$(wc -l <"$VELQOR_RESULTS/tests.tsv")
         cp "$3" "$VELQOR_RESULTS/out/$line.txt"
     fi
-}
-
-# record_retry CONDITION: a retry of a recognised fault outside the program
-# and its tests, named in the summary.
-record_retry() {
-    printf '%s\t%s\n' "${VELQOR_PART:-?}" "$1" >>"$VELQOR_RESULTS/retries.tsv"
-    echo "RETRY (${VELQOR_PART:-?}): $1" >&2
 }
 
 # live LOG COMMAND...: runs the command with its output in LOG and on the
@@ -175,7 +166,7 @@ ctest_results() {
 
 # results_summary: each part with its passed, failed and skipped tests and
 # its time (in the order the parts began, a part's own parts under it), every
-# failed test with its output, the retries, and a last line
+# failed test with its output, and a last line
 # "N passed, N failed, N skipped". False when anything failed.
 results_summary() {
     local r=$VELQOR_RESULTS
@@ -201,11 +192,6 @@ results_summary() {
         echo "FAILED: $name  [$part]"
         if [ -f "$r/out/$n.txt" ]; then tail -n 40 "$r/out/$n.txt" | sed 's/^/  | /'; fi
     done <"$r/tests.tsv"
-    if [ -s "$r/retries.tsv" ]; then
-        echo
-        echo "Retried (a recognised fault outside the program and its tests):"
-        sort "$r/retries.tsv" | uniq -c | sed 's/^ *\([0-9]*\) \(.*\)$/  \1 x \2/'
-    fi
     local passed failed skipped
     passed=$(grep -c $'\tpassed\t' "$r/tests.tsv" || true)
     failed=$(grep -c $'\tfailed\t' "$r/tests.tsv" || true)
