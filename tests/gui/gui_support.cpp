@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+
+#include <FL/Fl_Image_Surface.H>
+#include <FL/Fl_RGB_Image.H>
 
 #include "display.h"
 #include "support/temp_folder.h"
@@ -122,6 +126,24 @@ void When(std::function<bool()> ready, std::function<void()> fn) {
 
 void WhenModal(std::function<void(Fl_Window*)> fn) {
     When([] { return Fl::modal() && Fl::modal()->shown(); }, [fn] { fn(Fl::modal()); });
+}
+
+std::vector<unsigned char> Drawn(Fl_Window* window, int x, int y, int w, int h) {
+    Fl_Image_Surface surface(window->w(), window->h());
+    surface.set_current();
+    surface.draw(window);
+    std::unique_ptr<Fl_RGB_Image> image(surface.image());
+    Fl_Display_Device::display_device()->set_current();
+    std::vector<unsigned char> pixels;
+    const auto* data = reinterpret_cast<const unsigned char*>(image->data()[0]);
+    const int depth = image->d(), line = image->ld() ? image->ld() : image->w() * depth;
+    for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) {
+            const unsigned char* p = data + row * line + column * depth;
+            pixels.insert(pixels.end(), p, p + 3);
+        }
+    }
+    return pixels;
 }
 
 bool RunUntil(const std::function<bool()>& done, double seconds) {
