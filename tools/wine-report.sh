@@ -42,6 +42,9 @@ run_reported() {
             meaning=" (killed by signal $((status - 128)))"
         fi
         echo "wine-run: $program ended with status $status$meaning; $(grep -cE "$wine_lines" "$errors") lines of Wine's own above" >&2
+        if grep -q "failed to map the shared user data" "$errors"; then
+            echo "wine-run: Wine could not start it: something else held the address of the shared user data (tools/wine64-run says what)" >&2
+        fi
     fi
     rm -f "$errors"
     exit "$status"
