@@ -24,13 +24,13 @@
 # starts an Xvfb of 1280 x 1024 x 24). Screenshots land in
 # build/windows-<arch>/screenshots.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 # Without address randomization, for every Wine process of the tests, also
 # those that do not come through tools/wine64-run (the desktop entries that a
 # patch writes, started by xdg-open): tools/wine64-run says why.
 if (( (16#$(cat /proc/self/personality) & 16#0040000) == 0 )); then  # ADDR_NO_RANDOMIZE
     exec setarch "$(uname -m)" -R "$0" "$@"
 fi
+cd "$(dirname "$0")/.."
 root=$(pwd)
 source tools/parts.sh
 repeat=
