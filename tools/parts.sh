@@ -247,10 +247,12 @@ repeat_summary() {
             fi
         done <<<"$names"
     fi
+    # The tests of the runs; a step before them (a build, a prefix) counts
+    # only when it failed.
     local passed failed skipped
-    passed=$(grep -c $'\tpassed\t' "$r/tests.tsv" || true)
+    passed=$(awk -F'\t' '$1 ~ / run [0-9]+$/ && $2 == "passed"' "$r/tests.tsv" | wc -l)
     failed=$(grep -c $'\tfailed\t' "$r/tests.tsv" || true)
-    skipped=$(grep -c $'\tskipped\t' "$r/tests.tsv" || true)
+    skipped=$(awk -F'\t' '$1 ~ / run [0-9]+$/ && $2 == "skipped"' "$r/tests.tsv" | wc -l)
     echo
     echo "$passed passed, $failed failed, $skipped skipped"
     [ "$failed" -eq 0 ]
