@@ -190,7 +190,11 @@ else
     status=1
 fi
 if $owner; then
-    if [ -n "$repeat" ]; then repeat_summary; else results_summary; fi
+    summary=results_summary
+    [ -z "$repeat" ] || summary=repeat_summary
+    $summary || status=1
+    rm -rf "$VELQOR_RESULTS"
+    exit "$status"
 else
     # Only what this run recorded: the parts before it may have failed too.
     [ "$(grep -c $'\tfailed\t' "$VELQOR_RESULTS/tests.tsv" || true)" -eq "$failed_before" ] && [ "$status" -eq 0 ]
