@@ -7,18 +7,44 @@
 # host's Wine; then the shipped 32-bit build runs the same tests under the
 # 32-bit Wine of build/x86-root (made once by tools/x86-root, entered by
 # tools/x86-run; its 32-bit code runs under qemu-i386). The shipped file's
-# resources and imports are inspected too. Exits non-zero on any failure.
+# resources and imports are inspected too.
 #
 #   test-windows.sh [x64] [x86]      both, in this order, when neither is named
+#   test-windows.sh --repeat N ARCH [CTEST ARGS...]
+#                                    only the CTest suite, N times in random
+#                                    order, and the tests that failed (tools/flakes)
+#
+# Each step is a part of the run (tools/parts.sh): a failed step is named
+# with its status and last lines, and the steps after it still run; the run
+# ends with a summary and exits non-zero when anything failed. A step that
+# the others need (the build, the 32-bit root, the prefix) ends its
+# architecture's tests when it fails, as a failure.
 #
 # Needs DISPLAY: an X server of at least 1024 x 768 (tools/with-display
 # starts an Xvfb of 1280 x 1024 x 24). Screenshots land in
 # build/windows-<arch>/screenshots.
 set -euo pipefail
+# Without address randomization, for every Wine process of the tests, also
+# those that do not come through tools/wine64-run (the desktop entries that a
+# patch writes, started by xdg-open): tools/wine64-run says why.
+if (( (16#$(cat /proc/self/personality) & 16#0040000) == 0 )); then  # ADDR_NO_RANDOMIZE
+    exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 root=$(pwd)
-arches=("$@")
-[ ${#arches[@]} -gt 0 ] || arches=(x64 x86)
+source tools/parts.sh
+repeat=
+if [ "${1:-}" = --repeat ]; then
+    repeat=$2
+    shift 2
+    [ $# -ge 1 ] || { echo "usage: test-windows.sh --repeat N x64|x86 [CTEST ARGS...]" >&2; exit 2; }
+    arches=("$1")
+    shift
+    ctest_args=("$@")
+else
+    arches=("$@")
+    [ ${#arches[@]} -gt 0 ] || arches=(x64 x86)
+fi
 for arch in "${arches[@]}"; do
     [[ "$arch" = x64 || "$arch" = x86 ]] || { echo "usage: test-windows.sh [x64] [x86]" >&2; exit 2; }
 done
@@ -27,12 +53,16 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "test-windows.sh: DISPLAY is not set; run it through tools/with-display" >&2
     exit 2
 fi
+owner=false
+results_begin && owner=true
 
-echo "== Windows: build (x86, the shipped program; x64, the same code for 64-bit Windows)"
-for preset in windows-x86 windows-x64; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
-done
+# build PRESET...: the Windows builds.
+build() {
+    for preset in "$@"; do
+        cmake --preset "$preset" >/dev/null
+        cmake --build --preset "$preset"
+    done
+}
 
 export WINELOADER=/usr/lib/wine/wine64
 export WINEDEBUG=-all
@@ -40,6 +70,9 @@ export WINEDEBUG=-all
 # with the crash, instead of waiting for a winedbg that cannot attach under
 # qemu-i386 until CTest's timeout.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# A Windows program that fails leaves its status and Wine's own error lines
+# in its output (tools/wine-report.sh).
+export VELQOR_WINE_REPORT=1
 
 # Removed at the end, pass or fail: about 700 MB, and nothing in it is kept;
 # so is the folder that Debian's wineserver makes for the prefix under $TMPDIR
@@ -52,9 +85,36 @@ remove_prefix() {
     rm -rf "$WINEPREFIX" || true
 }
 
+# A fresh prefix for the tests, with one server kept running for every Wine
+# call that follows (each call then takes a tenth of a second, not more than one).
+make_prefix() {
+    "${wineserver[@]}" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    "$wine" wineboot -i >/dev/null 2>&1
+    "${wineserver[@]}" -w
+    # Wine's own fonts (Tahoma, Marlett for the caption buttons, MS Sans Serif):
+    # the 64-bit loader started directly does not look in their folder.
+    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    "${wineserver[@]}" -p
+    # Without a window manager Wine draws the captions itself.
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no system.reg in $WINEPREFIX" >&2; exit 1; }
+}
+
+# The browser test runs the prefix's server in namespaces of its own: the
+# shared one stops for it and starts again after it.
+browsers_under_wine() {
+    local status=0
+    "${wineserver[@]}" -k || true
+    "${wineserver[@]}" -w
+    bash tests/browsers/browser_links.sh wine "$@" || status=$?
+    "${wineserver[@]}" -p
+    return $status
+}
+
 # suite ARCH: the Windows tests on the build of that architecture.
 suite() {
-    local arch=$1 build=build/windows-$1 started=$SECONDS timeout
+    local arch=$1 build=build/windows-$1 p=windows-$1 timeout
     if [ "$arch" = x64 ]; then
         echo "== Windows x64: the 64-bit build under the host's Wine"
         wine=$root/tools/wine64-run
@@ -63,7 +123,7 @@ suite() {
         timeout=120
     else
         echo "== Windows x86: the shipped 32-bit build under 32-bit Wine in build/x86-root"
-        tools/x86-root
+        part "$p/32-bit root" tools/x86-root || return 1
         wine=$root/tools/wine32-run
         # The root's 64-bit wineserver serves its 32-bit programs too.
         wineserver=("$root/tools/wine32-run" wineserver)
@@ -75,51 +135,34 @@ suite() {
     fi
     # The scripts of the end-to-end tests take this Wine (tests/windows/wine_ui.sh).
     export VELQOR_WINE=$wine
-
-    echo "== Wine ($arch): a fresh prefix for the tests"
     export WINEPREFIX="$root/$build/test-prefix"
     # A patch registers its schemes with the Linux desktop: not the user's own.
     export XDG_DATA_HOME="$root/$build/test-home/data" XDG_CONFIG_HOME="$root/$build/test-home/config"
-    "${wineserver[@]}" -k 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
     trap remove_prefix EXIT
-    "$wine" wineboot -i >/dev/null 2>&1
-    "${wineserver[@]}" -w
-    # Wine's own fonts (Tahoma, Marlett for the caption buttons, MS Sans Serif):
-    # the 64-bit loader started directly does not look in their folder.
-    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    part "$p/prefix" make_prefix || { remove_prefix; trap - EXIT; return 1; }
 
-    # One server for every Wine call that follows: each call then takes a tenth
-    # of a second instead of more than one.
-    "${wineserver[@]}" -p
-    # Without a window manager Wine draws the captions itself.
-    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+    if [ -n "$repeat" ]; then
+        ctest_repeat "$repeat" "$p/ctest" --preset "windows-$arch" --timeout $timeout "${ctest_args[@]}" || true
+    else
+        part "$p/ctest" run_ctest --preset "windows-$arch" --timeout $timeout || true
 
-    echo "== Windows $arch: tests under Wine"
-    ctest --preset "windows-$arch" --timeout $timeout
-
-    echo "== Windows $arch: end to end (patch, registry, handler copy, link through the shell)"
-    mkdir -p "$build/screenshots"
-    bash tests/windows/patch_then_link.sh "$build/bin/velqor.exe" "$build/bin/fake_game.exe" "$build/screenshots"
-    bash tests/windows/blank_folder_then_link.sh "$build/bin/velqor.exe" "$build/bin/fake_game.exe" "$build/screenshots"
-    bash tests/windows/patch_then_undo.sh "$build/bin/velqor.exe" "$build/bin/fake_game.exe" "$build/screenshots"
-    echo "== Windows $arch: links from the Linux desktop (xdg-open) through Wine to the game"
-    bash tests/desktop/wine_xdg_open_to_game.sh "$build/bin/velqor.exe" "$build/bin/fake_game.exe" \
-        tests/faults/hostile_links.sh "$build/screenshots"
-    echo "== Windows $arch: files planted where velqor.exe writes and removes its own under Wine"
-    bash tests/desktop/wine_planted_files.sh "$build/bin/velqor-wine-probe.exe"
-    if [ "$arch" = x64 ]; then
-        echo "== Windows x64: links clicked in Chromium and Firefox, through the launcher to the game"
-        # The test runs the prefix's server in namespaces of its own.
-        "${wineserver[@]}" -k || true; "${wineserver[@]}" -w
-        bash tests/browsers/browser_links.sh wine "$build/bin/velqor.exe" "$build/bin/fake_game.exe" "$build/screenshots"
-        "${wineserver[@]}" -p
+        # The end-to-end tests, each a part of its own.
+        local exe=$build/bin/velqor.exe game=$build/bin/fake_game.exe shots=$build/screenshots
+        mkdir -p "$shots"
+        part "$p/patch_then_link" bash tests/windows/patch_then_link.sh "$exe" "$game" "$shots" || true
+        part "$p/blank_folder_then_link" bash tests/windows/blank_folder_then_link.sh "$exe" "$game" "$shots" || true
+        part "$p/patch_then_undo" bash tests/windows/patch_then_undo.sh "$exe" "$game" "$shots" || true
+        # Links from the Linux desktop (xdg-open) through Wine to the game.
+        part "$p/wine_xdg_open_to_game" bash tests/desktop/wine_xdg_open_to_game.sh "$exe" "$game" \
+            tests/faults/hostile_links.sh "$shots" || true
+        # Files planted where velqor.exe writes and removes its own under Wine.
+        part "$p/wine_planted_files" bash tests/desktop/wine_planted_files.sh "$build/bin/velqor-wine-probe.exe" || true
+        # Links clicked in Chromium and Firefox, through the launcher to the game.
+        if [ "$arch" = x64 ]; then part "$p/browser_links" browsers_under_wine "$exe" "$game" "$shots" || true; fi
+        if [ "$arch" = "${arches[0]}" ]; then part "$p/shipped file" inspect_shipped || true; fi
     fi
-
-    if [ "$arch" = "${arches[0]}" ]; then inspect_shipped; fi
     remove_prefix
     trap - EXIT
-    echo "== Windows $arch: all passed in $((SECONDS - started)) s"
 }
 
 # The shipped file's resources and imports, and its version record read by
@@ -146,7 +189,26 @@ inspect_shipped() {
     ls -l "$exe"
 }
 
-for arch in "${arches[@]}"; do
-    suite "$arch"
-done
-echo "== Windows: all passed"
+status=0
+failed_before=$(grep -c $'\tfailed\t' "$VELQOR_RESULTS/tests.tsv" || true)
+# Repeats need only their own build; a whole run inspects the shipped 32-bit
+# file too.
+presets=(windows-x86 windows-x64)
+[ -z "$repeat" ] || presets=("windows-${arches[0]}")
+if part "windows-${arches[0]}/build" build "${presets[@]}"; then
+    for arch in "${arches[@]}"; do
+        suite "$arch" || status=1
+    done
+else
+    status=1
+fi
+if $owner; then
+    summary=results_summary
+    [ -z "$repeat" ] || summary=repeat_summary
+    $summary || status=1
+    rm -rf "$VELQOR_RESULTS"
+    exit "$status"
+else
+    # Only what this run recorded: the parts before it may have failed too.
+    [ "$(grep -c $'\tfailed\t' "$VELQOR_RESULTS/tests.tsv" || true)" -eq "$failed_before" ] && [ "$status" -eq 0 ]
+fi

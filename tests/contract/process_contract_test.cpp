@@ -100,7 +100,8 @@ protected:
         } catch (const sys::Error& error) {
             return "error " + std::to_string(error.Number()) + ": " + sys::ToAnsi(error.Message());
         }
-        for (int i = 0; i < 400 && !testfiles::IsFile(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // Up to a minute: an emulated program on a busy machine starts slowly.
+        for (int i = 0; i < 2400 && !testfiles::IsFile(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
         return testfiles::ReadFile(log);
     }
 

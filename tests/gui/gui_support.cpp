@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+
+#include <FL/Fl_Image_Surface.H>
+#include <FL/Fl_RGB_Image.H>
 
 #include "display.h"
 #include "support/temp_folder.h"
@@ -27,9 +33,16 @@ public:
         }
         // A test that hangs in a modal loop ends instead of blocking the run.
         alarm(120);
+        errno = 0;
         if (!unixsys::TryOpenDisplay()) {
             // A failure, not a skip: these tests are how the windows are checked.
-            std::fprintf(stderr, "these tests need an X display (e.g. Xvfb) in DISPLAY\n");
+            // Which display, and why the connection failed (Xlib leaves the
+            // socket's errno): a display that was there a moment ago is a fault
+            // of the run, not of the test.
+            const int error = errno;
+            const char* name = std::getenv("DISPLAY");
+            std::fprintf(stderr, "these tests need an X display (e.g. Xvfb) in DISPLAY; \"%s\" could not be opened: %s\n",
+                         name ? name : "", error ? std::strerror(error) : "no reason given");
             std::exit(1);
         }
     }
@@ -113,6 +126,24 @@ void When(std::function<bool()> ready, std::function<void()> fn) {
 
 void WhenModal(std::function<void(Fl_Window*)> fn) {
     When([] { return Fl::modal() && Fl::modal()->shown(); }, [fn] { fn(Fl::modal()); });
+}
+
+std::vector<unsigned char> Drawn(Fl_Window* window, int x, int y, int w, int h) {
+    Fl_Image_Surface surface(window->w(), window->h());
+    surface.set_current();
+    surface.draw(window);
+    std::unique_ptr<Fl_RGB_Image> image(surface.image());
+    Fl_Display_Device::display_device()->set_current();
+    std::vector<unsigned char> pixels;
+    const auto* data = reinterpret_cast<const unsigned char*>(image->data()[0]);
+    const int depth = image->d(), line = image->ld() ? image->ld() : image->w() * depth;
+    for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) {
+            const unsigned char* p = data + row * line + column * depth;
+            pixels.insert(pixels.end(), p, p + 3);
+        }
+    }
+    return pixels;
 }
 
 bool RunUntil(const std::function<bool()>& done, double seconds) {

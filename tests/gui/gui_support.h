@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "form_peer.h"
 #include "platform.h"
@@ -38,6 +39,12 @@ void When(std::function<bool()> ready, std::function<void()> fn);
 // The innermost modal window once it is shown, and the open folder picker
 // once its callback has run.
 void WhenModal(std::function<void(Fl_Window*)> fn);
+
+// The pixels (RGB, row by row) of part of a shown window as it draws itself,
+// drawn into an image of its own: unlike reading the screen, this does not
+// depend on the window having been exposed yet, nor on another window lying
+// over it.
+std::vector<unsigned char> Drawn(Fl_Window* window, int x, int y, int w, int h);
 
 // Handles events until done() holds; false after the time is up.
 bool RunUntil(const std::function<bool()>& done, double seconds = 5);

@@ -89,10 +89,10 @@ TEST(Layout, ControlsBuiltInCreationOrderInsideTheirContainers) {
     EXPECT_EQ(frame2->child(1), gui::Control(form, "pathut2k3"));
 }
 
-// Reads one pixel of a shown window as the screen shows it.
+// One pixel of a shown window as it paints it.
 void PixelAt(Fl_Window* window, int x, int y, unsigned char rgb[3]) {
-    window->make_current();
-    fl_read_image(rgb, x, y, 1, 1);
+    const std::vector<unsigned char> pixel = gui::Drawn(window, x, y, 1, 1);
+    for (int c = 0; c < 3; ++c) rgb[c] = pixel[c];
 }
 
 TEST(Layout, PictureShowsThroughTransparentLabelsFromTheTopLeftCorner) {

@@ -110,11 +110,7 @@ TEST(LabelDrawing, NothingShowsOutsideTheLabel) {
     label->text("a caption long enough to need several lines when it is broken at its blanks");
     window.end();
     window.show();
-    window.wait_for_expose();
-    Fl::flush();
-    window.make_current();
-    std::vector<unsigned char> pixels(200 * 60 * 3);
-    fl_read_image(pixels.data(), 0, 0, 200, 60);
+    const std::vector<unsigned char> pixels = gui::Drawn(&window, 0, 0, 200, 60);
     unsigned char face[3];
     Fl::get_color(FL_BACKGROUND_COLOR, face[0], face[1], face[2]);
     int outside = 0, inside = 0;
@@ -173,9 +169,7 @@ TEST(LabelDrawing, ValuesOfAnyLengthShowClipped) {
         EXPECT_EQ(lines[0].rfind("ut2k3:// =", 0), 0u);
 
         // The caption's start shows.
-        window.make_current();
-        std::vector<unsigned char> pixels(297 * 17 * 3);
-        fl_read_image(pixels.data(), 8, 8, 297, 17);
+        const std::vector<unsigned char> pixels = gui::Drawn(&window, 8, 8, 297, 17);
         unsigned char face[3];
         Fl::get_color(FL_BACKGROUND_COLOR, face[0], face[1], face[2]);
         bool drawn = false;

@@ -24,12 +24,17 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM data) {
 
 Seen WaitAndClose(DWORD processId, WPARAM command, void (*check)(const Seen&, void*), void* data) {
     Seen seen;
-    for (int i = 0; i < 200 && !seen.found; ++i) {
+    // Up to a minute: an emulated 32-bit program on a busy machine takes
+    // seconds to show its first window; a box that is there ends the wait.
+    for (int i = 0; i < 1200 && !seen.found; ++i) {
         Sleep(50);
         Search search{processId, nullptr};
         EnumWindows(&FindDialog, reinterpret_cast<LPARAM>(&search));
         if (!search.found) continue;
-        Sleep(200);  // let it finish its start-up
+        // Its start-up is over once its thread answers a message from its
+        // own loop: a message sent now waits behind everything before it.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
         seen.found = true;
         seen.box = search.found;
         char text[512] = "";

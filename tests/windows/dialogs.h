@@ -15,7 +15,7 @@ struct Seen {
     std::string text;  // a message box's message
 };
 
-// Waits up to 10 s for a visible dialog window of the process, then reads it
+// Waits up to 60 s for a visible dialog window of the process, then reads it
 // and sends it the command (IDOK, IDCANCEL). Before sending, calls `check`
 // with what was seen, while the dialog is still open.
 Seen WaitAndClose(DWORD processId, WPARAM command, void (*check)(const Seen&, void*) = nullptr,

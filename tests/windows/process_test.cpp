@@ -24,7 +24,9 @@ protected:
     std::string StartAndRead(const std::u16string& command, int style) {
         DeleteFileA(sys::ToAnsi(log).c_str());
         sys::StartProcess(command, style);  // returns without waiting
-        for (int i = 0; i < 200 && !testfiles::IsFile(log); ++i) Sleep(50);
+        // Up to a minute for the game to start: emulated on a busy machine it
+        // takes seconds; its log is there whole once it is there at all.
+        for (int i = 0; i < 1200 && !testfiles::IsFile(log); ++i) Sleep(50);
         return testfiles::ReadFile(log);
     }
 
@@ -78,7 +80,7 @@ TEST(Report, LinkModeWithoutTheGameShowsTheErrorAndEnds) {
     ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                &process));
     dialogs::Seen seen = dialogs::WaitAndClose(process.dwProcessId, IDOK);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);  // ends soon after the box
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);

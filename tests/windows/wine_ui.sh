@@ -105,11 +105,24 @@ fake_installs() {  # fake_installs VELQOR_EXE FAKE_GAME_EXE
 }
 
 # Starts c:\$velqor_folder\velqor.exe in the background as $velqor_pid and
-# sets $main to its main window.
+# sets $main to its main window. Waits for the window while the program runs
+# (up to two minutes, scaled: a busy machine takes its time over a long
+# registry value); a program that ended first fails with its status and what
+# Wine said.
 start_velqor() {
-    "$wine" "C:\\$velqor_folder\\velqor.exe" >/dev/null 2>&1 &
+    local output="$WINEPREFIX/velqor-output.txt" status
+    "$wine" "C:\\$velqor_folder\\velqor.exe" >"$output" 2>&1 &
     velqor_pid=$!
-    main=$(find_window Velqor) || fail "the main window did not open"
+    for _ in $(seq "$(tries 600)"); do
+        main=$(window_titled Velqor) && return 0
+        if ! kill -0 "$velqor_pid" 2>/dev/null; then
+            status=0
+            wait "$velqor_pid" || status=$?
+            fail "velqor.exe ended with status $status before its main window opened: $(tr -d '\r' <"$output")"
+        fi
+        sleep 0.2
+    done
+    fail "the main window did not open within $(($(tries 600) / 5)) s; velqor.exe still runs"
 }
 
 # Clicks "!!! Patch !!!" (3240,2880 twips, 1215 x 375) and sets $box to the
