@@ -548,10 +548,9 @@ TEST_F(Patch, Ut2k3RegistrationIsKeptOnlyWhenItStartsThisHandler) {
         } else {
             expected = Concat(expected, all);
             if (c.missing != 5) {
+                // The one REG_EXPAND_SZ replaced names no variable that is set: it reads as written.
                 const std::u16string shown = c.type == sys::regDword ? u"(a value that is not a text)"
-                                             : c.type == sys::regExpandSz
-                                                 ? sys::ExpandEnvironment(std::get<std::u16string>(c.command))
-                                                 : std::get<std::u16string>(c.command);
+                                                                     : std::get<std::u16string>(c.command);
                 if (!shown.empty()) said.push_back(u"The ut2k3:// command that was there was replaced: " + shown);
             }
         }
