@@ -178,6 +178,17 @@ else
     }
 fi
 
+# From here on a failure also keeps what the screen showed.
+fail() {  # (the sourced helpers have one too)
+    echo "FAIL: $*" >&2
+    # What the screen showed, where there is one and a folder for pictures.
+    if [ -n "${shots:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        mkdir -p "$shots" && import -window root -strip "$shots/browsers-${mode:-}-failure.png" 2>/dev/null &&
+            echo "(the screen at the failure: $shots/browsers-${mode:-}-failure.png)" >&2
+    fi
+    exit 1
+}
+
 # The road's processes that are still there: all but this test's shells, the X
 # server, the page's server, the browsers' own programs (their helpers, such
 # as Firefox's graphics tests, come and go) and Wine's server and background
@@ -209,14 +220,21 @@ mkdir -p "$root/page"
     for ((i = 0; i < ${#links[@]}; i += 3)); do echo "<a href=\"${links[i]}\">${links[i]}</a>"; done
     echo '</body></html>'
 } > "$root/page/index.html"
+# Each connection is served by a process of its own: a browser opens
+# connections ahead of its requests, and one that sends nothing (Chromium's,
+# while Firefox waited for the page) must not hold up the others.
 perl -MIO::Socket::INET -e '
     my $server = IO::Socket::INET->new(LocalAddr => "127.0.0.1:8080", Listen => 8, ReuseAddr => 1) or die "listen: $!";
     open(my $f, "<", $ARGV[0]) or die; local $/; my $page = <$f>;
+    $SIG{CHLD} = "IGNORE";
     while (my $c = $server->accept) {
+        if (fork) { close $c; next }
+        close $server;
         local $/ = "\n";
         while (my $line = <$c>) { last if $line =~ /^\r?$/ }
         print $c "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " . length($page) . "\r\n\r\n$page";
         close $c;
+        exit 0;
     }' "$root/page/index.html" &
 
 # The browser's window, once its page has loaded (the title is the page's).
@@ -224,6 +242,31 @@ wait_browser() {  # wait_browser TITLE-REGEX: prints the window
     local w
     for _ in $(seq 300); do
         w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+end_browser() {  # end_browser PID FOLDER: ends the browser and waits until no program of FOLDER runs
+    local p left
+    kill -TERM "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    for _ in $(seq 100); do
+        left=
+        for p in /proc/[0-9]*; do [[ "$(readlink "$p/exe" 2>/dev/null)" == "$2"/* ]] && left=1; done
+        [ -z "$left" ] && return 0
+        sleep 0.1
+    done
+    fail "the browser in $2 did not end"
+}
+# A page whose title is there may not take clicks yet (Firefox's first click
+# on a fresh page was now and then lost): both browsers show the address of
+# the link under the pointer at the window's bottom left once the page
+# follows the pointer, dark text where the page is white.
+wait_hover() {  # wait_hover WINDOW
+    for _ in $(seq 150); do
+        # (grep reads it all: with -q, import could end on a closed pipe.)
+        import -window "$1" -crop "120x12+4+$((HEIGHT - 18))" -depth 8 txt:- 2>/dev/null |
+            grep -E '#[0-7][0-9A-F]{5}' >/dev/null && return 0
         sleep 0.2
     done
     return 1
@@ -257,7 +300,9 @@ click_links() {
         step "$what"
         [ "$handed" = "$link" ] || echo "   $browser hands it on as $handed: it percent-encodes each % that starts no %XX code"
         forget_game_starts
-        xdotool mousemove --window "$window" $((WIDTH * (2 * i / 3 + 1) / 8)) $((HEIGHT * 3 / 5)) click 1
+        xdotool mousemove --window "$window" $((WIDTH * (2 * i / 3 + 1) / 8)) $((HEIGHT * 3 / 5))
+        wait_hover "$window" || fail "$what: the browser showed no address for the link under the pointer"
+        xdotool click 1
         wait_question "$window" || fail "$what: the browser asked no question (is the link's desktop entry there?)"
         sleep "$delay"
         [ $i -eq 0 ] && [ -n "$shots" ] && import -window "$window" -strip "$shots/browsers-$mode-$browser-question.png"
@@ -278,11 +323,14 @@ step "Chromium, a fresh profile, as under GNOME"
 XDG_CURRENT_DESKTOP=GNOME chromium --no-sandbox --user-data-dir="$root/chromium" --no-first-run \
     --password-store=basic --disable-background-networking --disable-component-update --disable-sync \
     --disable-gpu --window-position=0,0 --window-size=1000,700 http://127.0.0.1:8080/ >"$root/chromium.log" 2>&1 &
+browser_pid=$!
 window=$(wait_browser '^Velqor links - Chromium$') || fail "chromium did not show the page: $(tail -n 5 "$root/chromium.log")"
 # "Open ...?" puts the focus on Cancel, then Open; it ignores input for its
 # first half second.
 click_links chromium "$window" 1 1
-xdotool windowclose "$window" 2>/dev/null || true
+# Closing its window does not end Chromium: end it, and everything it
+# started, before the next browser.
+end_browser "$browser_pid" /usr/lib/chromium
 
 step "Firefox, a fresh profile, no desktop named"
 mkdir -p "$root/firefox"
