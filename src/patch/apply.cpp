@@ -37,6 +37,7 @@ bool Write(const SchemePlan& scheme, UndoRecord& undo) {
         if (failure.status != sys::statusAccessDenied) throw;
     }
     try {
+        undo.DropUnchangedMachineLines(scheme.registration.front().key);
         undo.Add(scheme.userBefore);
     } catch (const sys::Error& error) {
         throw UndoRefused{{NotSaved(error)}};

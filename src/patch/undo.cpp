@@ -1,5 +1,7 @@
 #include "patch/undo.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "patch/folders.h"
 #include "patch/handler_command.h"
@@ -110,10 +112,36 @@ std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::ve
     return saved;
 }
 
-bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>& saved) {
+namespace {
+
+// The last lookup said "there" or "not there".
+bool LookupAnswered() {
+    return basRegistry::lookupStatus == 0 || basRegistry::lookupStatus == sys::statusFileNotFound;
+}
+
+// Where HKEY_CLASSES_ROOT's key lies now: in the user's classes when they
+// hold it, else in the machine's. The full name there, or the empty text for
+// a key that is not below HKEY_CLASSES_ROOT or could not be looked at.
+std::u16string WhereItLies(const std::u16string& path) {
+    const std::u16string root = classesRoot.Name(u"");
+    if (path.size() <= root.size() || !SameName(std::u16string_view(path).substr(0, root.size()), root)) return {};
+    const std::u16string key = path.substr(root.size());
+    const bool user = basRegistry::KeyExists(userClasses.root, userClasses.Path(key)) != booleanFalse;
+    if (!LookupAnswered()) return {};
+    return user ? userClasses.Name(key) : machineClasses.Name(key);
+}
+
+}  // namespace
+
+bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>& saved, bool savedNow) {
     bool added = false;
     for (const regfile::Key& key : saved) {
-        if (RemovedWith(file, key.path)) continue;
+        // What was just read of HKEY_CLASSES_ROOT may be in the file by the
+        // name of the place where the key lies, which an earlier patch's look
+        // at the user's classes (or the machine's) gave it. (Where a key lay
+        // when an earlier file was written is not known now.)
+        const std::u16string lies = savedNow ? WhereItLies(key.path) : std::u16string();
+        if (RemovedWith(file, key.path) || (!lies.empty() && RemovedWith(file, lies))) continue;
         if (key.remove) {
             // A key the file names was there before the first patch.
             if (Named(file, key.path)) continue;
@@ -122,6 +150,8 @@ bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>
             continue;
         }
         for (const regfile::Value& value : key.values) {
+            const regfile::Key* there = lies.empty() ? nullptr : Find(file, lies);
+            if (there != nullptr && HasValue(*there, value.name)) continue;
             regfile::Key* kept = Find(file, key.path);
             if (kept != nullptr && HasValue(*kept, value.name)) continue;
             if (kept == nullptr) {
@@ -171,15 +201,70 @@ void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16stri
         } catch (const sys::Error&) {
             continue;
         }
-        if (AddMissing(keys_, keys)) unwritten_ = true;
+        if (AddMissing(keys_, keys, false)) unwritten_ = true;
     }
 }
 
 void UndoRecord::Add(const std::vector<regfile::Key>& saved) {
-    if (AddMissing(keys_, saved)) unwritten_ = true;
+    if (AddMissing(keys_, saved, true)) unwritten_ = true;
     if (!unwritten_) return;
+    // The user's keys go first: where HKEY_CLASSES_ROOT writes a line depends
+    // on which keys the user's classes hold, so they are put back before it.
+    std::u16string user = userClasses.Name(u"");
+    user.pop_back();  // the closing backslash
+    std::stable_partition(keys_.begin(), keys_.end(),
+                          [&](const regfile::Key& key) { return AtOrBelow(key.path, user); });
     sys::WriteWholeFile(path_, regfile::Format(keys_));
     unwritten_ = false;
+}
+
+// A line whose key could not be looked at stays.
+void UndoRecord::DropUnchangedMachineLines(const std::u16string& scheme) {
+    const std::u16string machine = machineClasses.Name(scheme);
+    // The machine's name of a line's key, or the empty text for one that lies elsewhere.
+    auto inMachine = [&](const std::u16string& path) {
+        if (AtOrBelow(path, machine)) return path;
+        if (!AtOrBelow(path, classesRoot.Name(scheme))) return std::u16string();
+        const std::u16string lies = WhereItLies(path);
+        return AtOrBelow(lies, machine) ? lies : std::u16string();
+    };
+    for (auto key = keys_.begin(); key != keys_.end();) {
+        const std::u16string name = inMachine(key->path);
+        if (name.empty()) {
+            ++key;
+            continue;
+        }
+        const std::u16string path = name.substr(std::u16string(machineClasses.rootName).size() + 1);
+        if (key->remove) {
+            const bool exists = basRegistry::KeyExists(machineClasses.root, path) != booleanFalse;
+            if (!exists && LookupAnswered()) {
+                key = keys_.erase(key);
+                unwritten_ = true;
+            } else {
+                ++key;
+            }
+            continue;
+        }
+        for (auto value = key->values.begin(); value != key->values.end();) {
+            std::uint32_t type = 0;
+            std::vector<unsigned char> data;
+            const bool exists = basRegistry::QueryRaw(machineClasses.root, path, value->name, type, data);
+            const bool same = value->remove ? !exists : exists && type == value->type && data == value->data;
+            if (same && LookupAnswered()) {
+                value = key->values.erase(value);
+                unwritten_ = true;
+            } else {
+                ++value;
+            }
+        }
+        if (key->values.empty()) {
+            // Left without values, the line would only make the key.
+            key = keys_.erase(key);
+            unwritten_ = true;
+        } else {
+            ++key;
+        }
+    }
 }
 
 namespace {

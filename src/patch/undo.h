@@ -29,8 +29,9 @@ struct UndoLookupFailed {
 
 // Adds to `file` what `saved` holds that `file` does not hold yet, so that the
 // state from before the first patch is never replaced by one of Velqor's own.
-// True when anything was added.
-bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>& saved);
+// True when anything was added. `savedNow`: `saved` was just read from the
+// registry, rather than from an earlier file.
+bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>& saved, bool savedNow);
 
 // What stops the patch before its first write because of the undo file: the
 // lines to show.
@@ -52,6 +53,11 @@ public:
     // Adds what `saved` holds that the record does not hold yet, and writes
     // the file when anything is new since it was read. Throws sys::Error.
     void Add(const std::vector<regfile::Key>& saved);
+    // After the machine's classes refused the writes of `scheme` ("unreal",
+    // "ut2k3"), takes out the lines for the machine's keys of it that would
+    // change nothing there: a standard user, who cannot import them, never
+    // changed them. The next Add writes the file.
+    void DropUnchangedMachineLines(const std::u16string& scheme);
     const std::u16string& Path() const { return path_; }
 
 private:

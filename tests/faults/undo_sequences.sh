@@ -91,5 +91,90 @@ patch 'c:\ut_b' 'c:\ut2003_b'
 patch 'c:\ut' 'c:\ut2003'
 check_undo
 
+# Patches of one account, now as a standard user and now as administrator
+# (each imports the file as administrator).
+as() { "$reg" user "$1"; patch "$2" "$3"; }
+fresh "an administrator whose own classes hold a ut2k3 command, then another UT2003 folder"
+"$reg" set "$user\\ut2k3\\shell\\open\\command" "" 'c:\mine\handler.exe "%1"'
+before=$(state)
+as administrator 'c:\nowhere' 'c:\ut2003'
+as administrator 'c:\ut_b' 'c:\ut2003_b'
+check_undo
+
+fresh "a standard user whose own classes hold a ut2k3 command, then another UT2003 folder"
+"$reg" set "$user\\ut2k3\\shell\\open\\command" "" 'c:\mine\handler.exe "%1"'
+before=$(state)
+as standard 'c:\ut_b' 'c:\ut2003'
+as standard 'c:\nowhere' 'c:\ut2003_b'
+check_undo
+
+fresh "an administrator without UT2003, then a standard user with it"
+before=$(state)
+as administrator 'c:\ut_b' 'c:\nowhere'
+as standard 'c:\ut_b' 'c:\ut2003_b'
+"$reg" user administrator
+check_undo
+
+fresh "administrator, standard user, administrator with other folders"
+"$reg" set "$user\\ut2k3\\shell\\open\\command" "" 'c:\mine\handler.exe "%1"'
+before=$(state)
+as administrator 'c:\ut_b' 'c:\ut2003_b'
+as standard 'c:\ut_b' 'c:\ut2003_b'
+as administrator 'c:\ut' 'c:\ut2003'
+check_undo
+
+# Sequences drawn at random (the same ones every run: the seed is the row's
+# number): a state to start from, then two to five patches, each by an
+# administrator or a standard user with any of the folders, now and then one
+# killed at a random write and followed by another. The file is imported by
+# an administrator when one patched (on Windows importing it is an
+# administrator's act), else by the user.
+starts=(plain "user's part of unreal" "user's ut2k3 command" "another folder's ut2k3")
+uts=('c:\ut' 'c:\ut_b' 'c:\nowhere')
+ut2003s=('c:\ut2003' 'c:\ut2003_b' 'c:\nowhere')
+for seed in $(seq 1 40); do
+    RANDOM=$seed
+    start=${starts[RANDOM % 4]}
+    fresh "random sequence $seed from $start"
+    case $start in
+        "user's part of unreal")
+            "$reg" set "$user\\unreal" "" "URL:other"
+            "$reg" set "$user\\unreal\\Shell\\open" "" "My own description" ;;
+        "user's ut2k3 command") "$reg" set "$user\\ut2k3\\shell\\open\\command" "" 'c:\mine\handler.exe "%1"' ;;
+        "another folder's ut2k3")
+            "$reg" set "$machine\\ut2k3" "URL Protocol" ""
+            "$reg" set "$machine\\ut2k3\\shell\\open\\command" "" 'c:\old\system\velqor.exe "%1"' ;;
+    esac
+    before=$(state)
+    importer=standard steps=
+    for ((n = 2 + RANDOM % 4; n > 0; n--)); do
+        # (RANDOM only in this shell: a subshell would draw from a seed of its own.)
+        role=standard
+        [ $((RANDOM % 2)) = 0 ] && role=administrator
+        [ $role = administrator ] && importer=administrator
+        ut=${uts[RANDOM % 3]} ut2003=${ut2003s[RANDOM % 3]}
+        "$reg" user $role
+        if [ $((RANDOM % 4)) = 0 ]; then
+            at=$((1 + RANDOM % 12))
+            steps+=" killed($role $ut $ut2003 @$at)"
+            (VELQOR_KILL_AT=$at "$patcher" patch "$ut" "$ut2003" >/dev/null) 2>/dev/null || true
+            ((n++))  # another patch follows
+            continue
+        fi
+        steps+=" $role($ut $ut2003)"
+        patch "$ut" "$ut2003"
+    done
+    if [ -z "$last_undo" ]; then
+        # No message named a file: nothing was changed.
+        [ "$(state)" = "$before" ] || row_failed "changed, with no undo file named:$steps"
+        row_done
+        continue
+    fi
+    "$reg" user $importer
+    row_failures_before_check=$failures
+    check_undo
+    [ "$failures" = "$row_failures_before_check" ] || echo "   (the patches:$steps)" >&2
+done
+
 [ $failures -eq 0 ] || { echo "FAIL: $failures rows failed" >&2; exit 1; }
 echo "PASS: the undo file gives back the classes from before the first patch"
