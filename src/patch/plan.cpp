@@ -86,9 +86,30 @@ void PlanHandlerCopy(Plan& plan) {
         const std::u16string folder = plan.ut2003Folder + u"\\system";
         plan.stop = {u"Velqor cannot copy itself into the folder " + folder + u": " + error.Message()};
         if (error.Number() == sys::errPermissionDenied) {
-            plan.stop.push_back(u"To set it up there, run Velqor as administrator (right-click velqor.exe, then "
-                                u"\"Run as administrator\"): that also registers the links for every user of this "
-                                u"computer.");
+            const std::u16string run =
+                u"To set it up there, run Velqor as administrator (right-click velqor.exe, then \"Run as administrator\")";
+            // An administrator's writes from this account land in the user's
+            // own keys where the user's classes hold them.
+            std::vector<std::u16string> own;
+            for (const char16_t* scheme : {u"unreal", u"ut2k3"}) {
+                if (KeyThere(userClasses, scheme)) own.push_back(scheme);
+            }
+            if (own.empty()) {
+                plan.stop.push_back(run + u": that also registers the links for every user of this computer.");
+            } else {
+                const bool one = own.size() == 1;
+                std::u16string names, removals;
+                for (const std::u16string& scheme : own) {
+                    names += (names.empty() ? u"" : u" and ") + scheme + u"://";
+                    removals += (removals.empty() ? u"" : u" and ") +
+                                (u"reg delete \"HKCU\\Software\\Classes\\" + scheme + u"\" /f");
+                }
+                plan.stop.push_back(run + u". This Windows user's own classes hold " + names +
+                                    u" already, which an administrator's patch from this account changes for this "
+                                    u"user only: to register " + (one ? u"it" : u"them") +
+                                    u" for every user of this computer, first remove " + (one ? u"it" : u"them") +
+                                    u" with " + removals + u".");
+            }
         }
     }
 }

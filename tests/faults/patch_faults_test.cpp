@@ -348,7 +348,19 @@ TEST_F(Installs, StoreDiskAndFolderThatTakeNoWrite) {
          R"(S="$R/drive_c/ut2003/system"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 90; )" +
              patch + keep,
          "Velqor cannot copy itself into the folder c:\\ut2003\\system: Access is denied.\nTo set it up there, run "
-         "Velqor as administrator",
+         "Velqor as administrator (right-click velqor.exe, then \"Run as administrator\"): that also registers the "
+         "links for every user of this computer.",
+         false, false},
+        // From this account an administrator's patch changes the user's own
+        // registration, not the computer's.
+        {"a read-only system folder, the user's classes holding ut2k3",
+         R"("$P" set-user 'ut2k3\shell\open\command' '' 'c:\mine\handler.exe "%1"' || exit 90
+            S="$R/drive_c/ut2003/system"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 90; )" +
+             patch + keep,
+         "Access is denied.\nTo set it up there, run Velqor as administrator (right-click velqor.exe, then \"Run as "
+         "administrator\"). This Windows user's own classes hold ut2k3:// already, which an administrator's patch "
+         "from this account changes for this user only: to register it for every user of this computer, first "
+         "remove it with reg delete \"HKCU\\Software\\Classes\\ut2k3\" /f.",
          false, false},
     };
     const std::vector<Write> writes = PatchWrites("c:\\ut", "c:\\ut2003");

@@ -3,6 +3,8 @@
 //                                         closes with, and on standard error its
 //                                         undo lines and how many messages
 //   velqor-fault-patch set KEY NAME TEXT  one basRegistry::SetValue
+//   velqor-fault-patch set-user KEY NAME TEXT
+//                                         the same in the user's classes
 // The registry store and the folders are those of VELQOR_SYSTEM_ROOT.
 //
 // With VELQOR_FAULT_UNLINK_SELF=1 the process first removes its own file (run
@@ -125,6 +127,11 @@ int main(int argc, char** argv) {
         std::int32_t status = basRegistry::SetValue(sys::hkeyClassesRoot, text(argv[2]), text(argv[3]), text(argv[4]));
         return status == 0 ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: velqor-fault-patch patch UT UT2003 | set KEY NAME TEXT\n");
+    if (verb == "set-user" && argc == 5) {
+        std::int32_t status = basRegistry::SetValue(sys::hkeyCurrentUser, u"Software\\Classes\\" + text(argv[2]),
+                                                    text(argv[3]), text(argv[4]));
+        return status == 0 ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: velqor-fault-patch patch UT UT2003 | set KEY NAME TEXT | set-user KEY NAME TEXT\n");
     return 64;
 }
