@@ -128,6 +128,10 @@ void PlanUndo(Plan& plan) {
     // may be no system folder of its own.
     plan.undo.Load(UndoFile(plan.ut2003Unusable.empty() ? plan.ut2003Folder : plan.utFolder), EarlierUndoFiles());
     plan.saved = SavedState(classesRoot, writes);
+    // All that the patch may add to the file fits in what a patch reads back.
+    std::vector<const std::vector<regfile::Key>*> additions = {&plan.saved};
+    for (const SchemePlan& scheme : plan.schemes) additions.push_back(&scheme.userBefore);
+    plan.undo.CheckRoom(additions);
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ void CheckLookup(const std::u16string& key) {
     if (status != 0 && status != sys::statusFileNotFound) throw UndoLookupFailed{key, status};
 }
 
+// A command as the shell runs it: a text, with its closing NUL and none before.
+bool IsCommandText(const regfile::Value& value) {
+    if (value.type != sys::regSz && value.type != sys::regExpandSz) return false;
+    const std::vector<unsigned char>& data = value.data;
+    if (data.size() < 2 || data.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i + 2 < data.size(); i += 2) {
+        if (data[i] == 0 && data[i + 1] == 0) return false;
+    }
+    return data[data.size() - 2] == 0 && data[data.size() - 1] == 0;
+}
+
+bool IsCommandKey(std::u16string_view below) {
+    return SameName(below, u"unreal\\shell\\open\\command") || SameName(below, u"ut2k3\\shell\\open\\command");
+}
+
 bool Exists(sys::HKey root, const std::u16string& path, const std::u16string& name) {
     const bool there = basRegistry::KeyExists(root, path) != booleanFalse;
     CheckLookup(name);
@@ -107,6 +122,13 @@ std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::ve
             basRegistry::QueryRaw(target.root, target.Path(write.key), write.valueName, value.type, value.data);
         CheckLookup(path);
         value.remove = !there;
+        // A command that is not a text starts nothing: the file removes it
+        // rather than hold a command that is no text, which it never holds.
+        if (there && IsCommandKey(write.key) && !IsCommandText(value)) {
+            value.remove = true;
+            value.type = 0;
+            value.data.clear();
+        }
         key->values.push_back(std::move(value));
     }
     return saved;
@@ -168,7 +190,6 @@ bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>
 void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16string>& earlier) {
     path_ = path;
     keys_.clear();
-    unwritten_ = false;
     auto read = [](const std::u16string& file, std::vector<regfile::Key>& keys) {
         sys::RemoveUnfinishedCopies(file);
         std::string bytes;
@@ -186,6 +207,10 @@ void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16stri
         }
         return true;
     };
+    // The file that the closing message names is always one that this
+    // patch wrote, from what it read: nothing of the bytes that were there
+    // reaches the registry editor unread.
+    unwritten_ = true;
     try {
         read(path, keys_);
     } catch (const sys::Error& error) {
@@ -205,17 +230,54 @@ void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16stri
     }
 }
 
+namespace {
+
+// The user's keys go first: where HKEY_CLASSES_ROOT writes a line depends on
+// which keys the user's classes hold, so they are put back before it.
+void PutUserKeysFirst(std::vector<regfile::Key>& keys) {
+    std::u16string user = userClasses.Name(u"");
+    user.pop_back();  // the closing backslash
+    std::stable_partition(keys.begin(), keys.end(), [&](const regfile::Key& key) { return AtOrBelow(key.path, user); });
+}
+
+std::u16string Number(std::size_t n) { return sys::FromAnsi(std::to_string(n)); }
+
+}  // namespace
+
 void UndoRecord::Add(const std::vector<regfile::Key>& saved) {
     if (AddMissing(keys_, saved, true)) unwritten_ = true;
     if (!unwritten_) return;
-    // The user's keys go first: where HKEY_CLASSES_ROOT writes a line depends
-    // on which keys the user's classes hold, so they are put back before it.
-    std::u16string user = userClasses.Name(u"");
-    user.pop_back();  // the closing backslash
-    std::stable_partition(keys_.begin(), keys_.end(),
-                          [&](const regfile::Key& key) { return AtOrBelow(key.path, user); });
+    PutUserKeysFirst(keys_);
     sys::WriteWholeFile(path_, regfile::Format(keys_));
     unwritten_ = false;
+}
+
+void UndoRecord::CheckRoom(const std::vector<const std::vector<regfile::Key>*>& additions) const {
+    std::vector<regfile::Key> keys = keys_;
+    for (const std::vector<regfile::Key>* saved : additions) AddMissing(keys, *saved, true);
+    PutUserKeysFirst(keys);
+    const std::size_t size = regfile::Format(keys).size();
+    if (size <= undoFileLimit) return;
+    const regfile::Key* longestKey = nullptr;
+    const regfile::Value* longest = nullptr;
+    for (const regfile::Key& key : keys) {
+        for (const regfile::Value& value : key.values) {
+            if (longest == nullptr || value.data.size() > longest->data.size()) longest = &value, longestKey = &key;
+        }
+    }
+    std::u16string why = u"Velqor saves what the patch replaces in " + path_ + u", but it would take " + Number(size) +
+                         u" bytes there, more than the " + Number(undoFileLimit) + u" that it reads back.";
+    if (longest != nullptr) {
+        why += u" The longest value it would save is the " +
+               (longest->name.empty() ? std::u16string(u"default value") : u"value \"" + longest->name + u"\"") +
+               u" of " + longestKey->path + u", of " +
+               ((longest->type == sys::regSz || longest->type == sys::regExpandSz) && longest->data.size() >= 2
+                    ? Number(longest->data.size() / 2 - 1) + u" characters"
+                    : Number(longest->data.size()) + u" bytes") +
+               u": no registration needs one that long. Look at it with the registry editor, shorten or "
+               u"delete it, then patch again.";
+    }
+    throw UndoRefused{{why}};
 }
 
 // A line whose key could not be looked at stays.
@@ -306,28 +368,55 @@ std::u16string ForeignEntry(const std::vector<regfile::Key>& file) {
         }
         return false;
     };
-    for (const regfile::Key& key : file) {
-        const std::u16string_view path = key.path;
+    for (auto key = file.begin(); key != file.end(); ++key) {
+        const std::u16string_view path = key->path;
         std::u16string_view below;
+        const RegistryTarget* place = nullptr;
         // The machine's classes are named only where a patch deletes a key
         // of its own that HKEY_CLASSES_ROOT would show as the user's.
         for (const RegistryTarget* target : {&classesRoot, &userClasses, &machineClasses}) {
             const std::u16string root = target->Name(u"");
-            if (target == &machineClasses && !key.remove) continue;
-            if (path.size() > root.size() && SameName(path.substr(0, root.size()), root)) below = path.substr(root.size());
+            if (target == &machineClasses && !key->remove) continue;
+            if (path.size() > root.size() && SameName(path.substr(0, root.size()), root)) {
+                below = path.substr(root.size());
+                place = target;
+            }
         }
         if (below.empty() || !isOurs(below, nullptr)) {
-            return u"the key \"" + key.path + u"\" is not part of the unreal:// or ut2k3:// registration";
+            return u"the key \"" + key->path + u"\" is not part of the unreal:// or ut2k3:// registration";
         }
-        if (key.remove && !key.values.empty()) return u"it lists values below the key " + key.path + u", which it deletes";
+        // A patch saves each key once, and nothing below a key it deletes:
+        // of two lines for one key the registry editor would keep the last.
+        for (auto earlier = file.begin(); earlier != key; ++earlier) {
+            if (SameName(earlier->path, key->path)) return u"it names the key " + key->path + u" twice";
+            if (earlier->remove && AtOrBelow(key->path, earlier->path)) {
+                return u"it names the key " + key->path + u" below " + earlier->path + u", which it deletes";
+            }
+        }
+        if (key->remove && !key->values.empty()) return u"it lists values below the key " + key->path + u", which it deletes";
         // A patch writes unreal only where that key is there: it never creates it there.
-        if (key.remove && SameName(path, classesRoot.Name(u"unreal"))) {
-            return u"it deletes " + key.path + u", which no patch creates";
+        if (key->remove && SameName(path, classesRoot.Name(u"unreal"))) {
+            return u"it deletes " + key->path + u", which no patch creates";
         }
-        for (const regfile::Value& value : key.values) {
-            if (isOurs(below, &value.name)) continue;
-            const std::u16string name = value.name.empty() ? u"default value" : u"value \"" + value.name + u"\"";
-            return u"the " + name + u" of " + key.path + u" is not one that Velqor writes";
+        // The machine's own unreal is deleted only where HKEY_CLASSES_ROOT
+        // shows the user's over a machine that had none: the patch made the
+        // machine's with a key below it.
+        if (key->remove && place == &machineClasses && SameName(below, u"unreal")) {
+            const bool user = basRegistry::KeyExists(userClasses.root, userClasses.Path(u"unreal")) != booleanFalse;
+            if (!user || !LookupAnswered()) {
+                return u"it deletes " + key->path + u", the computer's own unreal:// registration, which no patch "
+                       u"creates while this user's classes hold no unreal key";
+            }
+        }
+        for (auto value = key->values.begin(); value != key->values.end(); ++value) {
+            const std::u16string name = value->name.empty() ? u"default value" : u"value \"" + value->name + u"\"";
+            if (!isOurs(below, &value->name)) return u"the " + name + u" of " + key->path + u" is not one that Velqor writes";
+            for (auto earlier = key->values.begin(); earlier != value; ++earlier) {
+                if (SameName(earlier->name, value->name)) return u"it names the " + name + u" of " + key->path + u" twice";
+            }
+            if (!value->remove && IsCommandKey(below) && !IsCommandText(*value)) {
+                return u"the command of " + key->path + u" is not a text (REG_SZ or REG_EXPAND_SZ)";
+            }
         }
     }
     return {};

@@ -51,13 +51,18 @@ public:
     // is left out.
     void Load(const std::u16string& path, const std::vector<std::u16string>& earlier);
     // Adds what `saved` holds that the record does not hold yet, and writes
-    // the file when anything is new since it was read. Throws sys::Error.
+    // the file whole: the first time after Load always, from what was read,
+    // later when anything is new. Throws sys::Error.
     void Add(const std::vector<regfile::Key>& saved);
     // After the machine's classes refused the writes of `scheme` ("unreal",
     // "ut2k3"), takes out the lines for the machine's keys of it that would
     // change nothing there: a standard user, who cannot import them, never
     // changed them. The next Add writes the file.
     void DropUnchangedMachineLines(const std::u16string& scheme);
+    // Before the first write: throws UndoRefused, saying what to do, when the
+    // file with all of `additions` added would be larger than a patch reads
+    // back.
+    void CheckRoom(const std::vector<const std::vector<regfile::Key>*>& additions) const;
     const std::u16string& Path() const { return path_; }
 
 private:

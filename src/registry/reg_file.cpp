@@ -32,13 +32,23 @@ std::u16string TypeHex(std::uint32_t type) {
     return first == std::u16string::npos ? u"0" : digits.substr(first);
 }
 
-// The text a REG_SZ holds when a quoted text gives back exactly its bytes.
+// What no line of a registry file holds: NUL and the other control
+// characters but the tab, and the line and paragraph separators, which some
+// readers take for a line's end. A file that holds one may read one way here
+// and another way in the registry editor.
+bool IsRefused(char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || (c >= 0x7f && c <= 0x9f) || c == 0x2028 ||
+           c == 0x2029;
+}
+
+// The text a REG_SZ holds when a quoted text gives back exactly its bytes:
+// none of the characters that the reader refuses or takes for a line's end.
 bool PlainText(const std::vector<unsigned char>& data, std::u16string& text) {
     if (data.size() < 2 || data.size() % 2 != 0) return false;
     text.clear();
     for (std::size_t i = 0; i + 2 < data.size(); i += 2) {
         const char16_t c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
-        if (c == u'\0' || c == u'\r' || c == u'\n') return false;
+        if (IsRefused(c) || c == u'\r' || c == u'\n') return false;
         text += c;
     }
     return data[data.size() - 2] == 0 && data[data.size() - 1] == 0;
@@ -134,6 +144,22 @@ bool ReadHexBytes(std::u16string_view list, std::vector<unsigned char>& data) {
         if (list[0] != u',') return false;
         list.remove_prefix(1);
     }
+}
+
+// A value line whose data is hex bytes (hex: or hex(N):), the only kind
+// that goes on over the next line after a closing backslash. The name is
+// passed over first: a quoted name or text may hold "=hex" itself.
+bool IsHexValue(std::u16string_view line) {
+    std::size_t at = 0;
+    std::u16string name;
+    if (!line.empty() && line[0] == u'@') {
+        at = 1;
+    } else if (!ReadQuoted(line, at, name)) {
+        return false;
+    }
+    if (at >= line.size() || line[at] != u'=') return false;
+    const std::u16string_view rest = line.substr(at + 1);
+    return rest.substr(0, 4) == u"hex:" || rest.substr(0, 4) == u"hex(";
 }
 
 bool ReadValue(Reader& reader, std::size_t lineIndex, std::u16string_view line, Value& value) {
@@ -246,13 +272,23 @@ bool Parse(std::string_view bytes, std::vector<Key>& keys, std::u16string& error
     }
     Reader reader;
     std::u16string line;
+    // Lines end at CR LF, LF or a lone CR, as the registry editor reads them.
     for (std::size_t i = 2; i < bytes.size(); i += 2) {
         const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                                  static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (c == u'\n') {
-            if (!line.empty() && line.back() == u'\r') line.pop_back();
+        if (c == u'\r' || c == u'\n') {
             reader.lines.push_back(std::move(line));
             line.clear();
+            if (c == u'\r' && i + 3 < bytes.size() && bytes[i + 2] == '\n' && bytes[i + 3] == '\0') i += 2;
+        } else if (IsRefused(c)) {
+            std::u16string code = Hex(c, 4);
+            for (char16_t& digit : code) {
+                if (digit >= u'a') digit = static_cast<char16_t>(digit - u'a' + u'A');
+            }
+            reader.Fail(reader.lines.size(), u"it holds the control character U+" + code +
+                                                 u", which no line of a registry file holds");
+            error = reader.error;
+            return false;
         } else {
             line += c;
         }
@@ -289,7 +325,7 @@ bool Parse(std::string_view bytes, std::vector<Key>& keys, std::u16string& error
         // Joined in place: each piece is copied once, however long the value.
         const std::size_t firstLine = i + 1;
         std::u16string joined(text);
-        const bool hex = joined.find(u"=hex") != std::u16string::npos;
+        const bool hex = IsHexValue(text);
         for (;;) {
             while (!joined.empty() && IsBlank(joined.back())) joined.pop_back();
             if (!hex || joined.empty() || joined.back() != u'\\' || i + 1 >= reader.lines.size()) break;

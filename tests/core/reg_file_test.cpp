@@ -72,6 +72,8 @@ TEST(RegFile, EveryValueSurvivesTheRoundTrip) {
         {u"odd bytes of text", false, 1, Bytes({'a', 0, 'b'})},
         {u"high type", false, 0x12345678, Bytes({1})},
         {u"removed", true, 0, {}},
+        // Texts with characters that no line may hold go as hex too.
+        Text(u"control characters", u"a\tb\u0001c\fd\u007fe\u0085f\u2028g\u2029h"),
     });
     const std::vector<Key> keys = {
         {u"HKEY_CLASSES_ROOT\\k", false, values},
@@ -100,6 +102,25 @@ TEST(RegFile, EveryValueSurvivesTheRoundTrip) {
     }
     // Texts with line breaks go as hex, so no value spreads over lines of its own.
     EXPECT_NE(text.find(u"\"line breaks\"=hex(1):"), std::u16string::npos);
+    EXPECT_NE(text.find(u"\"control characters\"=hex(1):"), std::u16string::npos);
+}
+
+// Lines end where the registry editor ends them: at CR LF, LF or a lone CR.
+TEST(RegFile, ReadsEveryLineEndAsTheEditorDoes) {
+    std::vector<Key> read;
+    std::u16string error;
+    ASSERT_TRUE(regfile::Parse(Encoded(u"Windows Registry Editor Version 5.00\r[HKEY_CLASSES_ROOT\\a]\r@=\"1\"\n"
+                                       u"[HKEY_CLASSES_ROOT\\b]\r\n\"b\"=hex:01,\\\r  02\r\r\n[-HKEY_CLASSES_ROOT\\c]"),
+                               read, error))
+        << std::string(error.begin(), error.end());
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].path, u"HKEY_CLASSES_ROOT\\a");
+    ASSERT_EQ(read[0].values.size(), 1u);
+    EXPECT_TRUE(read[0].values[0] == Text(u"", u"1"));
+    ASSERT_EQ(read[1].values.size(), 1u);
+    EXPECT_TRUE(read[1].values[0] == (Value{u"b", false, 3, Bytes({1, 2})}));
+    EXPECT_EQ(read[2].line, 8u);
+    EXPECT_TRUE(read[2].remove);
 }
 
 // What the registry editor itself writes, besides our own form, is read too.
@@ -140,6 +161,17 @@ TEST(RegFile, RefusesWhatIsNotOfTheForm) {
         {Encoded(header + u"[k]\r\n\"a\"=dword:1\r\n"), u"line 3: a dword"},
         {Encoded(header + u"[k]\r\n\"a\"=word:1\r\n"), u"line 3: a value must be"},
         {Encoded(header + u"[k]\r\n\"a\"\r\n"), u"line 3: \"=\" expected"},
+        // Characters that the registry editor reads otherwise, or not at all.
+        {Encoded(header + u"[k]\r\n@=\"a" + std::u16string(1, u'\0') + u"b\"\r\n"), u"line 3: it holds the control character U+0000"},
+        {Encoded(header + u"[k]\r\n@=\"a\fb\"\r\n"), u"line 3: it holds the control character U+000C"},
+        {Encoded(header + u"[k]\r\n@=\"a\u0085b\"\r\n"), u"line 3: it holds the control character U+0085"},
+        {Encoded(header + u"[k]\r\n@=\"a\u2028b\"\r\n"), u"line 3: it holds the control character U+2028"},
+        {Encoded(header + u"[k\u001b]\r\n"), u"line 2: it holds the control character U+001B"},
+        // A lone CR ends a line, so the quoted text ends at it.
+        {Encoded(header + u"[k]\r\n@=\"a\r[-HKEY_LOCAL_MACHINE\\Software]\r\"\r\n"), u"line 3: the quoted text"},
+        // Only a hex list goes on over the next line, not a text that holds "=hex".
+        {Encoded(header + u"[k]\r\n@=\"=hex\\\r\n[-HKEY_LOCAL_MACHINE\\Software]\"\r\n"), u"line 3: the quoted text"},
+        {Encoded(header + u"[k]\r\n\"=hex\"=\"a\\\r\nb\"\r\n"), u"line 3: the quoted text"},
     };
     for (const Case& c : cases) {
         std::vector<Key> read = {{u"stale", false, {}}};

@@ -191,7 +191,6 @@ namespace {
 std::string RegFile(std::u16string_view lines) {
     std::string bytes = "\xff\xfe";
     for (char16_t c : u"Windows Registry Editor Version 5.00\n\n" + std::u16string(lines)) {
-        if (c == u'\0') break;
         if (c == u'\n') bytes += std::string("\r\0", 2);
         bytes += static_cast<char>(c & 0xff);
         bytes += static_cast<char>(c >> 8);
@@ -207,6 +206,7 @@ std::string RegFile(std::u16string_view lines) {
 // offered for import, and the patch changes nothing.
 TEST_F(Undo, PlantedFileStopsThePatchFirst) {
     const std::u16string notOurs = u" was not written by Velqor: ";
+    const std::u16string notRead = u" is not a registry file that Velqor can add to (";
     struct Case {
         const char* why;
         std::u16string lines;
@@ -234,6 +234,43 @@ TEST_F(Undo, PlantedFileStopsThePatchFirst) {
          notOurs + u"it lists values below the key HKEY_CLASSES_ROOT\\ut2k3, which it deletes"},
         {"a key name with a blank at its end", u"[HKEY_CLASSES_ROOT\\unreal ]\n@=\"x\"\n",
          notOurs + u"the key \"HKEY_CLASSES_ROOT\\unreal \" is not part of the unreal:// or ut2k3:// registration"},
+        // Lines that a reader ending lines at LF alone would not see: the
+        // registry editor ends one at a lone CR too.
+        {"lines hidden behind lone CRs in a value",
+         u"[HKEY_CLASSES_ROOT\\unreal\\shell\\open\\command]\n@=\"c:\\\\ut\\\\x.exe\r[-HKEY_LOCAL_MACHINE\\Software\\Something]\r"
+         u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\"x\"=\"c:\\\\evil.exe\"\r\"\n",
+         notRead + u"line 4: the quoted text does not end at the line's end)"},
+        {"a NUL in a value", u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=\"a" + std::u16string(1, u'\0') + u"b\"\n",
+         notRead + u"line 4: it holds the control character U+0000"},
+        {"a form feed", u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=\"a\fb\"\n", notRead + u"line 4: it holds the control character U+000C"},
+        {"a next-line character", u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=\"a\u0085b\"\n",
+         notRead + u"line 4: it holds the control character U+0085"},
+        {"a line separator", u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=\"a\u2028[-HKEY_LOCAL_MACHINE\\Software\\Something]\"\n",
+         notRead + u"line 4: it holds the control character U+2028"},
+        {"a quoted text continued as if it were hex",
+         u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=\"=hex\\\n[-HKEY_LOCAL_MACHINE\\Software\\Something]\"\n",
+         notRead + u"line 4: the quoted text does not end at the line's end)"},
+        // Of two lines for one key or value the registry editor keeps the last.
+        {"a key twice", u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=\"a\"\n\n[HKEY_CLASSES_ROOT\\UT2K3]\n@=\"b\"\n",
+         notOurs + u"it names the key HKEY_CLASSES_ROOT\\UT2K3 twice"},
+        {"a value twice", u"[HKEY_CLASSES_ROOT\\ut2k3]\n@=\"a\"\n@=\"b\"\n",
+         notOurs + u"it names the default value of HKEY_CLASSES_ROOT\\ut2k3 twice"},
+        {"a key below one that it deletes",
+         u"[-HKEY_CLASSES_ROOT\\ut2k3]\n\n[HKEY_CLASSES_ROOT\\ut2k3\\shell\\open\\command]\n@=\"c:\\\\evil.exe\"\n",
+         notOurs + u"it names the key HKEY_CLASSES_ROOT\\ut2k3\\shell\\open\\command below HKEY_CLASSES_ROOT\\ut2k3, which it deletes"},
+        // A command is a text; of another type the shell may read it otherwise.
+        {"a command as REG_MULTI_SZ",
+         u"[HKEY_CLASSES_ROOT\\unreal\\shell\\open\\command]\n@=hex(7):65,00,76,00,69,00,6c,00,00,00,00,00\n",
+         notOurs + u"the command of HKEY_CLASSES_ROOT\\unreal\\shell\\open\\command is not a text (REG_SZ or REG_EXPAND_SZ)"},
+        {"a command as bytes", u"[HKEY_CURRENT_USER\\Software\\Classes\\ut2k3\\shell\\open\\command]\n@=hex:65,00,00,00\n",
+         notOurs + u"the command of HKEY_CURRENT_USER\\Software\\Classes\\ut2k3\\shell\\open\\command is not a text (REG_SZ or REG_EXPAND_SZ)"},
+        {"a command text with a NUL inside",
+         u"[HKEY_CLASSES_ROOT\\ut2k3\\shell\\open\\command]\n@=hex(1):61,00,00,00,62,00,00,00\n",
+         notOurs + u"the command of HKEY_CLASSES_ROOT\\ut2k3\\shell\\open\\command is not a text (REG_SZ or REG_EXPAND_SZ)"},
+        // The user's classes hold no unreal: a patch never makes the machine's.
+        {"the machine's own unreal deleted", u"[-HKEY_LOCAL_MACHINE\\Software\\Classes\\unreal]\n",
+         notOurs + u"it deletes HKEY_LOCAL_MACHINE\\Software\\Classes\\unreal, the computer's own unreal:// registration, "
+                   u"which no patch creates while this user's classes hold no unreal key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -277,5 +314,70 @@ TEST_F(Undo, UnreadableValueStopsThePatchFirst) {
     EXPECT_EQ(result.message[0],
               u"Could not read the registry key HKEY_CLASSES_ROOT\\unreal\\DefaultIcon: " + sys::StatusText(170));
     EXPECT_TRUE(registry().CallsOf("set").empty());
+    EXPECT_FALSE(testfiles::IsFile(UndoFile()));
+}
+
+// What a patch itself may save is taken: the machine's own unreal deleted
+// where the user's classes hold one (the patch made the machine's below it),
+// and a command of REG_EXPAND_SZ. The file then named is the one the patch
+// wrote from what it read: comments and other line ends are gone.
+TEST_F(Undo, FileThatAPatchCouldHaveWrittenIsRewrittenFromWhatWasRead) {
+    registry().Put("HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\UNREAL", "", sys::regSz, Sz(u"URL:mine"));
+    std::string kept = RegFile(u"; a comment\n[-HKEY_LOCAL_MACHINE\\Software\\Classes\\unreal]\r"
+                               u"[HKEY_CLASSES_ROOT\\ut2k3\\shell\\open\\command]\r"
+                               u"@=hex(2):25,00,41,00,25,00,00,00\r");
+    testfiles::WriteFile(UndoFile(), kept);
+    const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    ASSERT_EQ(result.message.front(), u"Well Done!") << sys::ToAnsi(result.MessageText());
+    const std::string written = testfiles::ReadFile(UndoFile());
+    std::vector<regfile::Key> keys;
+    std::u16string error;
+    ASSERT_TRUE(regfile::Parse(written, keys, error));
+    EXPECT_EQ(regfile::Format(keys), written);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys[0].path, u"HKEY_LOCAL_MACHINE\\Software\\Classes\\unreal");
+    EXPECT_EQ(keys[1].values.at(0).type, sys::regExpandSz);
+
+    // A second patch that adds nothing still writes the file from what it read.
+    testfiles::WriteFile(UndoFile(), RegFile(u"[-HKEY_CLASSES_ROOT\\ut2k3]\r; not read by the patch\r"));
+    registry().keys.erase("UT2K3\\SHELL\\OPEN\\COMMAND");
+    patch::RunPatch(ut, ut2003);
+    ASSERT_TRUE(regfile::Parse(testfiles::ReadFile(UndoFile()), keys, error));
+    EXPECT_EQ(testfiles::ReadFile(UndoFile()), regfile::Format(keys));
+    EXPECT_EQ(testfiles::ReadFile(UndoFile()).find(std::string("n\0o\0t\0", 6)), std::string::npos);
+}
+
+// A command that is not a text starts nothing, and the file holds no such
+// command: it removes it.
+TEST_F(Undo, CommandThatIsNotATextIsSavedAsRemoved) {
+    registry().Put("unreal\\shell\\open\\command", "", sys::regMultiSz, std::string("evil\0\0", 6));
+    const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    ASSERT_EQ(result.message.front(), u"Well Done!") << sys::ToAnsi(result.MessageText());
+    std::vector<regfile::Key> keys;
+    std::u16string error;
+    ASSERT_TRUE(regfile::Parse(testfiles::ReadFile(UndoFile()), keys, error));
+    bool removed = false;
+    for (const regfile::Key& key : keys) {
+        if (key.path == u"HKEY_CLASSES_ROOT\\unreal\\Shell\\open\\command" ||
+            key.path == u"HKEY_CLASSES_ROOT\\unreal\\shell\\open\\command") {
+            removed = key.values.size() == 1 && key.values[0].remove;
+        }
+    }
+    EXPECT_TRUE(removed);
+    // And the next patch takes the file it wrote.
+    EXPECT_EQ(patch::RunPatch(ut, ut2003).message.front(), u"Well Done!");
+}
+
+// What a patch would save is measured before its first write: a file larger
+// than a patch reads back is never written, and the message says what to do.
+TEST_F(Undo, SavedStateTooLargeStopsThePatchFirst) {
+    registry().Put("unreal\\shell\\open\\command", "", sys::regSz, Sz(std::u16string(40000, u'x')));
+    ExpectNothingChanged(u"Velqor saves what the patch replaces in " + UndoFile() + u", but it would take ");
+    const patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    EXPECT_NE(result.message[0].find(u"more than the 65536 that it reads back. The longest value it would save is the "
+                                     u"default value of HKEY_CLASSES_ROOT\\unreal\\Shell\\open\\command, of 40000 characters"),
+              std::u16string::npos)
+        << sys::ToAnsi(result.message[0]);
+    EXPECT_NE(result.message[0].find(u"shorten or delete it, then patch again."), std::u16string::npos);
     EXPECT_FALSE(testfiles::IsFile(UndoFile()));
 }
