@@ -102,6 +102,28 @@ std::string ShellQuoted(std::string_view text) {
     return quoted + "'";
 }
 
+namespace {
+
+// What AsUri writes as %XX, by byte.
+bool OutsideUri(unsigned char byte) {
+    return byte <= 0x20 || byte >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(byte)) !=
+                                                std::string_view::npos;
+}
+
+}  // namespace
+
+std::string AsUri(std::string_view link) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string uri;
+    uri.reserve(link.size());
+    for (char c : link) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (OutsideUri(byte)) uri += std::string{'%', digits[byte >> 4], digits[byte & 15]};
+        else uri += c;
+    }
+    return uri;
+}
+
 std::string WineLauncherText(std::string_view scheme, std::string_view prefix, std::string_view loader,
                              std::string_view program) {
     const std::string name(scheme);
@@ -111,16 +133,23 @@ std::string WineLauncherText(std::string_view scheme, std::string_view prefix, s
            "# directly by the Wine loader, so that no shell of Wine's expands anything in\n"
            "# the link. Written anew by every patch.\n"
            "[ $# -eq 1 ] || { echo \"usage: $0 LINK\" >&2; exit 2; }\n"
-           "# The loader writes the link into the program's command line as it is, or in\n"
-           "# double quotes when it holds a blank or a tab; a link that it would change\n"
-           "# is not opened.\n"
-           "case $1 in\n"
-           "*'\"'* | *[' \t']*'\\') echo \"velqor: not opened: the Wine loader would change this link\" >&2; exit 1 ;;\n"
-           "esac\n"
+           "# The link as it was clicked: a desktop may have decoded it on the way (KDE\n"
+           "# hands %20 on as a blank). Each byte that no URI can hold goes back to %XX;\n"
+           "# then the loader writes the link into the program's command line as it is.\n"
+           "link=$(VELQOR_LINK=$1 LC_ALL=C awk 'BEGIN {\n"
+           "    for (n = 1; n < 256; n++) code[sprintf(\"%c\", n)] = n\n"
+           "    link = ENVIRON[\"VELQOR_LINK\"]\n"
+           "    for (i = 1; i <= length(link); i++) {\n"
+           "        c = substr(link, i, 1); n = code[c]\n"
+           "        if (n <= 32 || n >= 127 || n == 34 || n == 60 || n == 62 || n == 92 || n == 94 || n == 96 ||\n"
+           "            n == 123 || n == 124 || n == 125) printf \"%%%02X\", n\n"
+           "        else printf \"%s\", c\n"
+           "    }\n"
+           "}') || { echo \"velqor: not opened: awk could not read the link\" >&2; exit 1; }\n"
            "WINEPREFIX=" + ShellQuoted(prefix) + "\n"
            "WINELOADER=" + ShellQuoted(loader) + "\n"
            "export WINEPREFIX WINELOADER\n"
-           "exec \"$WINELOADER\" " + ShellQuoted(program) + " \"$1\"\n";
+           "exec \"$WINELOADER\" " + ShellQuoted(program) + " \"$link\"\n";
 }
 
 std::string ExecValue(const std::vector<std::string>& command) {

@@ -29,13 +29,21 @@ std::string ExecPathProblem(std::string_view path);
 // A text as a POSIX shell reads it back whole: in single quotes.
 std::string ShellQuoted(std::string_view text);
 
-// The launcher that a Wine desktop entry runs with /bin/sh: it starts the
-// program (a Windows path) in the prefix directly with the Wine loader, the
-// link as its one argument, so that no shell of Wine's (start, ShellExecute)
-// comes between to expand %NAME% in the link. The Wine loader writes the link
-// into the program's command line unchanged, or in double quotes when it holds
-// a blank or a tab; a link that it would change (a double quote, or a
-// backslash at the end of a link with a blank) is not opened.
+// The link as it was clicked, from what a desktop handed an entry's %u: each
+// byte that no URI can hold (RFC 3986: a blank, a control character, a byte of
+// a letter outside ASCII, and " < > \ ^ ` { | }) written as %XX, and nothing
+// else changed. KDE's KIO hands links on decoded (%20 as a blank, %C3%BC as
+// the letter in UTF-8); a link that a browser handed on, already a URI, stays
+// as it is. So the text that goes on holds no blank and no quote: one
+// argument whatever reads it.
+std::string AsUri(std::string_view link);
+
+// The launcher that a Wine desktop entry runs with /bin/sh: it writes the link
+// as AsUri does, then starts the program (a Windows path) in the prefix
+// directly with the Wine loader, the link as its one argument, so that no
+// shell of Wine's (start, ShellExecute) comes between to expand %NAME% in the
+// link. Without a blank, a tab or a double quote in it, the Wine loader
+// writes the link into the program's command line exactly as it is.
 std::string WineLauncherText(std::string_view scheme, std::string_view prefix, std::string_view loader,
                              std::string_view program);
 

@@ -166,9 +166,10 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std
         const std::string systemRoot = unixsys::SystemRoot();
         // velqor-open is started directly, its system root given as an
         // argument: no env, which would take a path with "=" for a variable.
+        // It writes the link back as clicked, whatever the desktop made of it.
         desktop::Handler handler;
         handler.command = {opener, "--system-root",
-                           realpath(systemRoot.c_str(), root) ? std::string(root) : systemRoot};
+                           realpath(systemRoot.c_str(), root) ? std::string(root) : systemRoot, "--from-desktop"};
         HostFiles files;
         desktop::Places places =
             desktop::PlacesFor(Variable("HOME"), Variable("XDG_DATA_HOME"), Variable("XDG_CONFIG_HOME"));

@@ -1,17 +1,20 @@
-// velqor-open [--system-root FOLDER] LINK: does what the shell does for a
-// clicked link. It finds the scheme's "shell\open\command" in the registry
-// store, puts the link in the place of %1 and starts that command. Nothing in
-// the link is expanded or read as an option: it is always the last argument,
-// and a REG_EXPAND_SZ command has its references expanded before the link goes
-// in. With --system-root, the store and drives are those of FOLDER (an
-// absolute path), for the command and everything it starts; else
-// VELQOR_SYSTEM_ROOT's or the default one.
+// velqor-open [--system-root FOLDER] [--from-desktop] LINK: does what the
+// shell does for a clicked link. It finds the scheme's "shell\open\command"
+// in the registry store, puts the link in the place of %1 and starts that
+// command. Nothing in the link is expanded or read as an option: it is always
+// the last argument, and a REG_EXPAND_SZ command has its references expanded
+// before the link goes in. With --system-root, the store and drives are those
+// of FOLDER (an absolute path), for the command and everything it starts; else
+// VELQOR_SYSTEM_ROOT's or the default one. With --from-desktop (the desktop
+// entry's), the link is first written back as it was clicked, each byte that
+// no URI can hold as %XX: a desktop may have decoded it on the way.
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "desktop_entry.h"
 #include "platform.h"
 #include "unix.h"
 
@@ -68,22 +71,35 @@ Lookup ReadCommand(const std::string& keyPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool rootGiven = argc == 4 && std::string(argv[1]) == "--system-root";
-    if (argc != 2 && !rootGiven) {
-        Fail("usage: velqor-open [--system-root FOLDER] LINK");
+    // The options, then the link, always the last argument.
+    const char* systemRoot = nullptr;
+    bool fromDesktop = false;
+    int at = 1;
+    for (; at < argc - 1; ++at) {
+        const std::string option = argv[at];
+        if (option == "--system-root" && at + 1 < argc - 1 && !systemRoot) {
+            systemRoot = argv[++at];
+        } else if (option == "--from-desktop" && !fromDesktop) {
+            fromDesktop = true;
+        } else {
+            break;
+        }
+    }
+    if (at != argc - 1) {
+        Fail("usage: velqor-open [--system-root FOLDER] [--from-desktop] LINK");
         return 2;
     }
-    if (rootGiven) {
-        if (argv[2][0] != '/') return Fail("the system root is not an absolute path: " + std::string(argv[2]));
-        setenv("VELQOR_SYSTEM_ROOT", argv[2], 1);
+    if (systemRoot) {
+        if (systemRoot[0] != '/') return Fail("the system root is not an absolute path: " + std::string(systemRoot));
+        setenv("VELQOR_SYSTEM_ROOT", systemRoot, 1);
     }
-    const char* clicked = argv[argc - 1];
+    const std::string clicked = fromDesktop ? desktop::AsUri(argv[argc - 1]) : std::string(argv[argc - 1]);
     const std::string link = unixsys::HostToAnsi(clicked);
 
     std::size_t colon = link.find(':');
     bool valid = colon != std::string::npos && colon > 0;
     for (std::size_t i = 0; valid && i < colon; ++i) valid = IsSchemeChar(link[i], i == 0);
-    if (!valid) return Fail("not a link: " + std::string(clicked));
+    if (!valid) return Fail("not a link: " + clicked);
     const std::string scheme = link.substr(0, colon);
 
     Lookup lookup = ReadCommand(scheme + "\\shell\\open\\command");

@@ -45,6 +45,31 @@ check_mimeapps() {  # check_mimeapps FILE
 # What the table of hostile links expects of a link that must start nothing.
 none='<not started>'
 
+# The hostile links whose address differs on the desktop road: before the
+# link goes on, each byte that no URI can hold is written as %XX there, as
+# the link was clicked (a desktop may hand it on decoded). A blank or a quote
+# then stays inside the one address, and no switch reaches the game; a
+# leading "-" still starts nothing. By the name of the row in the table.
+declare -A desktop_address=(
+  ["quote closing %1"]='127.0.0.1:7777%22%20-log%20%22'
+  ["quote and a switch"]='127.0.0.1%22%20%22-server'
+  ["blank"]='1.2.3.4:7777%20-log=x.log'
+  ["tab"]='1.2.3.4%09-log'
+  ["newline"]='1.2.3.4%0A-log'
+  ["carriage return"]='1.2.3.4%0D'
+  ["control character"]='a%01b'
+  ["delete character"]='a%7Fb'
+  ["leading - in quotes"]='%22-log%22'
+  ["quote inside"]='a%22b'
+  ["shell syntax"]='$(id);%60id%60%7Cx&y'
+  ["canary, shell forms"]='x?n=$VELQOR_CANARY&m=$%7BVELQOR_CANARY%7D'
+  ["outside Windows-1252"]='%C3%BC%E2%82%AC%E4%B8%AD'
+  ["no-break space"]='a%C2%A0-log'
+  ["line separator"]='a%E2%80%A8-log'
+)
+# desktop_expected NAME EXPECTED: what the game gets on the desktop road.
+desktop_expected() { printf "%s" "${desktop_address[$1]-$2}"; }
+
 # The verdict on a start of the game by a hostile link: right when it started
 # once, minimized (RIGHT is 1), with the address the table expects, or with
 # another single argument that can hold no switch (a desktop's own form of the

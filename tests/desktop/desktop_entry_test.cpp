@@ -55,9 +55,36 @@ TEST(DesktopEntry, WineLauncherQuotesEveryPath) {
     EXPECT_EQ(text.rfind("#!/bin/sh\n", 0), 0u);
     EXPECT_NE(text.find("\nWINEPREFIX='/home/it'\\''s/.wine'\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nWINELOADER='/usr/lib/wine/wine64'\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nexec \"$WINELOADER\" 'c:\\ut2003\\system\\velqor.exe' \"$1\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nexec \"$WINELOADER\" 'c:\\ut2003\\system\\velqor.exe' \"$link\"\n"), std::string::npos) << text;
     EXPECT_EQ(desktop::ShellQuoted(""), "''");
     EXPECT_EQ(desktop::ShellQuoted("a'b"), "'a'\\''b'");
+}
+
+// A link as a desktop may hand it on, written back as clicked: each byte that
+// no URI can hold as %XX, everything else as it was (a browser's links, bare
+// percent signs and the URI's own delimiters included).
+TEST(DesktopEntry, AsUriWritesWhatNoUriHoldsAsPercentCodes) {
+    const struct {
+        const char* name;
+        std::string link, uri;
+    } cases[] = {
+        {"already a URI", "ut2k3://127.0.0.1:7777/?Name=Player%20One", "ut2k3://127.0.0.1:7777/?Name=Player%20One"},
+        {"KIO's blank", "ut2k3://127.0.0.1:7777/?Name=Player One", "ut2k3://127.0.0.1:7777/?Name=Player%20One"},
+        {"KIO's letter, in UTF-8", "ut2k3://127.0.0.1:7777/?Name=J\xc3\xbcrgen",
+         "ut2k3://127.0.0.1:7777/?Name=J%C3%BCrgen"},
+        {"three bytes and four", "unreal://x/\xe2\x82\xac\xf0\x9f\x8e\xae", "unreal://x/%E2%82%AC%F0%9F%8E%AE"},
+        {"a byte that is no UTF-8", "ut2k3://x/\xfc", "ut2k3://x/%FC"},
+        {"bare percent signs stay", "ut2k3://127.0.0.1:7777/?Name=%HOME%", "ut2k3://127.0.0.1:7777/?Name=%HOME%"},
+        {"Chromium's %25 stays", "ut2k3://x/?Name=%25HOME%25", "ut2k3://x/?Name=%25HOME%25"},
+        {"a blank before a switch", "ut2k3://127.0.0.1:7777/ -log", "ut2k3://127.0.0.1:7777/%20-log"},
+        {"a quote closing %1", "ut2k3://127.0.0.1:7777/\" -log \"", "ut2k3://127.0.0.1:7777/%22%20-log%20%22"},
+        {"control characters", "ut2k3://a\tb\nc\rd\x01" "e\x1f" "f\x7f", "ut2k3://a%09b%0Ac%0Dd%01e%1Ff%7F"},
+        {"the other characters outside", "x:<>\\^`{|}", "x:%3C%3E%5C%5E%60%7B%7C%7D"},
+        {"every character a URI holds", "AZaz09-._~:/?#[]@!$&'()*+,;=%", "AZaz09-._~:/?#[]@!$&'()*+,;=%"},
+        {"a leading dash stays", "-log", "-log"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktop::AsUri(c.link), c.uri) << c.name;
 }
 
 // mimeapps.list after making Velqor's entry the default: every other line as

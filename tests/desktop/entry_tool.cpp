@@ -3,6 +3,8 @@
 // desktop's own tools.
 // velqor-desktop-entry --wine-launcher SCHEME PREFIX LOADER PROGRAM: prints the
 // launcher that a Wine desktop entry runs, for tests that run it.
+// velqor-desktop-entry --as-uri LINK: prints the link as the stand-in's
+// desktop road writes it back, to hold the launcher's own writing against.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,8 +16,12 @@ int main(int argc, char** argv) {
         std::fputs(desktop::WineLauncherText(argv[2], argv[3], argv[4], argv[5]).c_str(), stdout);
         return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "--as-uri") {
+        std::fputs(desktop::AsUri(argv[2]).c_str(), stdout);
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: velqor-desktop-entry SCHEME ARGUMENT... | --wine-launcher SCHEME PREFIX LOADER PROGRAM\n");
+        std::fprintf(stderr, "usage: velqor-desktop-entry SCHEME ARGUMENT... | --wine-launcher SCHEME PREFIX LOADER PROGRAM | --as-uri LINK\n");
         return 2;
     }
     const std::vector<std::string> command(argv + 2, argv + argc);

@@ -48,7 +48,7 @@ TEST_F(StandInDesktop, EntryRunsVelqorOpenInThisSystemRoot) {
     ASSERT_NE(realpath((home.Path() + "/system").c_str(), root), nullptr);
     const std::string entry = Read(home.Path() + "/data/applications/velqor-ut2k3.desktop");
     // velqor-open itself, the system root an argument: no env.
-    EXPECT_NE(entry.find("\nExec=" + folder + "/velqor-open --system-root " + std::string(root) + " %u\n"),
+    EXPECT_NE(entry.find("\nExec=" + folder + "/velqor-open --system-root " + std::string(root) + " --from-desktop %u\n"),
               std::string::npos) << entry;
     EXPECT_EQ(Read(home.Path() + "/config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\n");

@@ -2,8 +2,8 @@
 # The launcher that a Wine desktop entry runs with /bin/sh, run with a fake
 # Wine loader that records what it was given: the prefix, the program and the
 # link, byte for byte, for paths that need every kind of quoting and for
-# hostile links. Nothing in a link may be expanded, and a canary variable of
-# the environment must reach nothing.
+# hostile links and links that a desktop decoded. Nothing in a link may be
+# expanded, and a canary variable of the environment must reach nothing.
 #   wine_launcher.sh VELQOR-DESKTOP-ENTRY
 set -euo pipefail
 tool=$1
@@ -25,48 +25,59 @@ program='c:\ut 2003\it'"'"'s\velqor.exe'
 
 export VELQOR_CANARY=canary-7f3a
 canary=$VELQOR_CANARY
-none='<not started>'
+# Each case: the link as a desktop hands it to the entry, and the link the
+# loader must get: as clicked, each byte that no URI can hold as %XX (KDE
+# hands %20 on as a blank, %C3%BC as the letter in UTF-8), nothing expanded.
 cases=(
-  'ut2k3://127.0.0.1:7777/'                             started
-  'ut2k3://%VELQOR_CANARY%:7777/'                       started
-  'ut2k3://evil.example:7777/?Name=%VELQOR_CANARY%'     started
-  'ut2k3://evil.example/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}' started
-  'ut2k3://x/$(id)`id`;id|id&id'                        started
-  'ut2k3://x/%1'                                        started
-  'ut2k3://x/%*'                                        started
-  'ut2k3://x/%~'                                        started
-  'ut2k3://x/%~dp0%~1'                                  started
-  'ut2k3://1.2.3.4:7777/ -log'                          started
-  '-v'                                                  started
-  'ut2k3://ü€中/'                                      started
-  'ut2k3://a\b\'                                        started
-  'ut2k3://a"b'                                         "$none"
-  'ut2k3://127.0.0.1:7777/" -log "'                     "$none"
-  'ut2k3://a b\'                                        "$none"
-  $'ut2k3://a\tb\\'                                     "$none"
+  'ut2k3://127.0.0.1:7777/'                             'ut2k3://127.0.0.1:7777/'
+  'ut2k3://127.0.0.1:7777/?Name=Player%20One'           'ut2k3://127.0.0.1:7777/?Name=Player%20One'
+  'ut2k3://127.0.0.1:7777/?Name=Player One'             'ut2k3://127.0.0.1:7777/?Name=Player%20One'
+  'ut2k3://127.0.0.1:7777/?Name=Jürgen'                 'ut2k3://127.0.0.1:7777/?Name=J%C3%BCrgen'
+  'ut2k3://%VELQOR_CANARY%:7777/'                       'ut2k3://%VELQOR_CANARY%:7777/'
+  'ut2k3://evil.example:7777/?Name=%VELQOR_CANARY%'     'ut2k3://evil.example:7777/?Name=%VELQOR_CANARY%'
+  'ut2k3://evil.example/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}' 'ut2k3://evil.example/?n=$VELQOR_CANARY&m=$%7BVELQOR_CANARY%7D'
+  'ut2k3://x/$(id)`id`;id|id&id'                        'ut2k3://x/$(id)%60id%60;id%7Cid&id'
+  'ut2k3://x/%1'                                        'ut2k3://x/%1'
+  'ut2k3://x/%*'                                        'ut2k3://x/%*'
+  'ut2k3://x/%~dp0%~1'                                  'ut2k3://x/%~dp0%~1'
+  'ut2k3://1.2.3.4:7777/ -log'                          'ut2k3://1.2.3.4:7777/%20-log'
+  '-v'                                                  '-v'
+  'ut2k3://ü€中/'                                      'ut2k3://%C3%BC%E2%82%AC%E4%B8%AD/'
+  'ut2k3://a\b\'                                        'ut2k3://a%5Cb%5C'
+  'ut2k3://a"b'                                         'ut2k3://a%22b'
+  'ut2k3://127.0.0.1:7777/" -log "'                     'ut2k3://127.0.0.1:7777/%22%20-log%20%22'
+  $'ut2k3://a\tb\n\\'                                  'ut2k3://a%09b%0A%5C'
+  ''                                                    ''
 )
 failures=0
 fail() { echo "FAIL [$1]: $2" >&2; failures=$((failures + 1)); }
+# run_launcher LINK: the loader's record, or why there is none.
+run_launcher() {
+    rm -f "$dir/got"
+    /bin/sh "$dir/launcher.sh" "$1" 2>"$dir/err" || { echo "status $?: $(cat "$dir/err")"; return; }
+    cat "$dir/got"
+}
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
     link=${cases[i]} expected=${cases[i+1]}
-    rm -f "$dir/got"
-    status=0
-    /bin/sh "$dir/launcher.sh" "$link" 2>"$dir/err" || status=$?
-    if [ "$expected" = "$none" ]; then
-        [ -e "$dir/got" ] && fail "$link" "the loader ran"
-        [ $status -eq 1 ] || fail "$link" "status $status"
-        grep -q 'not opened' "$dir/err" || fail "$link" "no message: $(cat "$dir/err")"
-        continue
-    fi
-    [ $status -eq 0 ] || { fail "$link" "status $status: $(cat "$dir/err")"; continue; }
-    want=$(printf '%s\n' "$prefix" "$loader" 2 "$program" "$link")
-    [ "$(cat "$dir/got")" = "$want" ] || fail "$link" "the loader got: $(cat "$dir/got")"
-    grep -q "$canary" "$dir/got" && fail "$link" "the canary leaked"
+    want=$(printf '%s\n' "$prefix" "$loader" 2 "$program" "$expected")
+    got=$(run_launcher "$link")
+    [ "$got" = "$want" ] || fail "$link" "the loader got: $got"
+    grep -q "$canary" <<<"$got" && fail "$link" "the canary leaked"
 done
+# Every byte but NUL, in a link, written as the stand-in's desktop road writes
+# it: the launcher's awk reads bytes, not the letters of the locale.
+export LC_ALL=C.UTF-8
+for ((byte = 1; byte < 256; byte++)); do
+    link=$(printf "ut2k3://a\\$(printf %03o $byte)b/")
+    want=$(printf '%s\n' "$prefix" "$loader" 2 "$program" "$("$tool" --as-uri "$link")")
+    got=$(run_launcher "$link")
+    [ "$got" = "$want" ] || fail "byte $byte" "the loader got: $got"
+done
+unset LC_ALL
 # No link, or two: nothing runs.
 rm -f "$dir/got"
 /bin/sh "$dir/launcher.sh" 2>/dev/null && fail "no link" "status 0"
 /bin/sh "$dir/launcher.sh" a b 2>/dev/null && fail "two links" "status 0"
 [ -e "$dir/got" ] && fail "no link or two" "the loader ran"
 [ $failures -eq 0 ] || exit 1
-echo "$((${#cases[@]} / 2)) links through the Wine launcher: ok"
+echo "$((${#cases[@]} / 2)) links and every byte through the Wine launcher: ok"

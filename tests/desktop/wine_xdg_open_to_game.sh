@@ -74,7 +74,7 @@ for scheme in ut2k3 unreal; do
     program='c:\ut2003\system\velqor.exe'
     [ $scheme = unreal ] && program='c:\unrealtournament\System\unrealtournament.exe'
     grep -qxF "WINEPREFIX='$prefix'" "$prefix/velqor-$scheme.sh" || fail "velqor-$scheme.sh: no WINEPREFIX"
-    grep -qxF "exec \"\$WINELOADER\" '$program' \"\$1\"" "$prefix/velqor-$scheme.sh" ||
+    grep -qxF "exec \"\$WINELOADER\" '$program' \"\$link\"" "$prefix/velqor-$scheme.sh" ||
         fail "velqor-$scheme.sh does not start $program: $(grep ^exec "$prefix/velqor-$scheme.sh")"
     echo "   velqor-$scheme.sh: $(grep ^exec "$prefix/velqor-$scheme.sh")"
 done
@@ -125,12 +125,18 @@ done
 step "links that name a canary variable, as Windows and shells would expand it: through GIO and the generic mode"
 # unreal both ways to UT; ut2k3 through GIO to the handler copy, and in the
 # generic mode to nothing (it takes a scheme with a digit for a file name).
-for link in 'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'unreal://x/%1%*%~dp0%~1' \
-            'unreal://x/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}`id`'; do
+# Each: the link, and as it reaches UT (what no URI holds as %XX).
+canaries=(
+  'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%'
+  'unreal://x/%1%*%~dp0%~1'                             'unreal://x/%1%*%~dp0%~1'
+  'unreal://x/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}`id`' 'unreal://x/?n=$VELQOR_CANARY&m=$%7BVELQOR_CANARY%7D%60id%60'
+)
+for ((i = 0; i < ${#canaries[@]}; i += 2)); do
+    link=${canaries[i]}
     for mode in GNOME generic; do
         open_link $mode "$link"
         wait_log "$ut_log" || fail "unrealtournament.exe was not started for $link: $(cat "$root/xdg-open.out")"
-        logged_exactly "$ut_log" "arguments=$link" || fail "UT got $(grep arguments= "$ut_log") for $link"
+        logged_exactly "$ut_log" "arguments=${canaries[i+1]}" || fail "UT got $(grep arguments= "$ut_log") for $link"
         echo "   $mode: $(tr -d '\r' <"$ut_log" | grep arguments=)"
     done
 done
@@ -174,7 +180,7 @@ eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
 [ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
 failures=0 shot=
 for ((i = 0; i < ${#cases[@]}; i += 3)); do
-    name=${cases[i]} link=${cases[i+1]} expected=${cases[i+2]}
+    name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
     open_link GNOME "$link"
     # The end of each road: the game's log, or the handler's box for a link
     # without a valid address; neither within 6 s (times the wait scale),

@@ -35,7 +35,7 @@ step "patch by a click on !!! Patch !!!"
 patch_by_click "$velqor" desktop-well-done.png
 
 step "the desktop entries and mimeapps.list"
-check_entries "$apps" "$(dirname "$(realpath "$open")")/velqor-open --system-root $(realpath "$VELQOR_SYSTEM_ROOT") %u"
+check_entries "$apps" "$(dirname "$(realpath "$open")")/velqor-open --system-root $(realpath "$VELQOR_SYSTEM_ROOT") --from-desktop %u"
 check_mimeapps "$root/dotfiles/mimeapps.list"
 [ -L "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "the link to mimeapps.list was replaced by a file"
 if command -v update-desktop-database >/dev/null; then
@@ -67,15 +67,17 @@ step "links that name a canary variable, as Windows and shells would expand it: 
 # ut2k3 through GIO to the handler copy; unreal both ways to UT, which gets
 # the link in the place of its "%1"; ut2k3 in the generic mode opens nothing
 # (it takes the scheme with a digit for a file name).
+# Each: the link, and as it reaches UT (what no URI holds as %XX).
 canaries=(
-  'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%'
-  'unreal://x/%1%*%~dp0%~1'
-  'unreal://x/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}`id`'
+  'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%'
+  'unreal://x/%1%*%~dp0%~1'                             'unreal://x/%1%*%~dp0%~1'
+  'unreal://x/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}`id`' 'unreal://x/?n=$VELQOR_CANARY&m=$%7BVELQOR_CANARY%7D%60id%60'
 )
-for link in "${canaries[@]}"; do
+for ((i = 0; i < ${#canaries[@]}; i += 2)); do
+    link=${canaries[i]}
     for mode in GNOME generic; do
         out=$(open_link $mode "$link")
-        expect_start unrealtournament.exe 1 "\"$link\""
+        expect_start unrealtournament.exe 1 "\"${canaries[i+1]}\""
         echo "   $mode: $link"
     done
 done
@@ -88,9 +90,11 @@ for link in 'ut2k3://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'ut2k3://x/%1%*
 done
 
 step "a hostile link with a display: the handler copy says so in a message box and starts nothing"
-# The pipe of the command substitution would wait for the box: read a file.
+# A switch for an address: a quote or a blank would only be written as %XX on
+# this road, inside the address. The pipe of the command substitution would
+# wait for the box: read a file.
 rm -f "$root"/starts/*
-XDG_CURRENT_DESKTOP=GNOME xdg-open 'ut2k3://127.0.0.1:7777/" -log "' > "$root/box.out" 2>&1
+XDG_CURRENT_DESKTOP=GNOME xdg-open 'ut2k3://-log' > "$root/box.out" 2>&1
 box=
 for _ in $(seq 100); do
     box=$(xdotool search --onlyvisible --name '^velqor$' 2>/dev/null | head -n1) && [ -n "$box" ] && break
@@ -109,7 +113,7 @@ eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
 [ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
 failures=0
 for ((i = 0; i < ${#cases[@]}; i += 3)); do
-    name=${cases[i]} link=${cases[i+1]} expected=${cases[i+2]}
+    name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
     out=$(DISPLAY= open_link GNOME "$link")
     n=$(started)
     if [ "$n" = 0 ]; then

@@ -148,7 +148,7 @@ for planted in "$root/cwd/ut2k3:/evil/run" "$root/cwd/unreal:/evil/run"; do
 done
 patch "$root/bin=1/$(basename "$patcher")"
 well_done
-grep -qxF "Exec=$root/bin=1/velqor-open --system-root $(realpath "$VELQOR_SYSTEM_ROOT") %u" "$apps/velqor-ut2k3.desktop" ||
+grep -qxF "Exec=$root/bin=1/velqor-open --system-root $(realpath "$VELQOR_SYSTEM_ROOT") --from-desktop %u" "$apps/velqor-ut2k3.desktop" ||
     row_failed "Exec: $(grep ^Exec= "$apps/velqor-ut2k3.desktop")"
 (cd "$root/cwd" && XDG_CURRENT_DESKTOP=GNOME xdg-open 'ut2k3://evil/run' >/dev/null 2>&1) || row_failed "xdg-open failed"
 [ "$(wait_started)" = evilrun ] || row_failed "the game got $(started)"
