@@ -104,6 +104,21 @@ std::unique_ptr<PatchLock> LockPatches(int seconds);
 // replaced only by the whole new contents. Throws Error on failure.
 void WriteWholeFile(const std::u16string& path, const std::string& bytes);
 
+// Whether this process may change the computer's own settings: an
+// administrator's (on Windows one whose token UAC did not filter; on the
+// stand-in as its store says). False when that cannot be found out.
+bool IsAdministrator();
+
+// The folder, without a closing backslash, where the undo file is kept: with
+// `machine` one that only the computer's administrators and the system may
+// change (on Windows C:\ProgramData\Velqor), else this user's own local
+// application data (...\AppData\Local\Velqor), which no other account may
+// change. With `make` what is missing is made; without, the empty text when
+// the folder is not there. Throws Error when it cannot be made or looked at,
+// and when another account could change it (a link, another owner, a right
+// for others to write), saying why: nothing in it is then used.
+std::u16string UndoFolder(bool machine, bool make);
+
 // A line for the player that says how to import a registry file that the
 // program saved: open it on Windows, or the command that does it here.
 std::u16string UndoHint(const std::u16string& file);

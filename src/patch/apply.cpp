@@ -75,6 +75,12 @@ Applied Apply(Plan& plan) {
             applied.written.push_back(scheme.name);
             if (refused || scheme.inUserClasses) applied.forThisUser.push_back(scheme.name);
         }
+        // A ut2k3 that the user's classes hold stays this user's, even where
+        // the patch kept it as it was.
+        if (plan.ut2k3InUserClasses &&
+            (applied.forThisUser.empty() || applied.forThisUser.back() != u"ut2k3://")) {
+            applied.forThisUser.push_back(u"ut2k3://");
+        }
         if (plan.ut2k3Set) {
             // What an interrupted copy left goes first, whether or not a copy follows.
             sys::RemoveUnfinishedCopies(plan.handlerFile);

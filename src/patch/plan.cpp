@@ -63,6 +63,7 @@ void PlanUt2k3(Plan& plan) {
         else if (commandThere) plan.replacedCommand = command;
     }
     plan.ut2k3Set = true;
+    plan.ut2k3InUserClasses = KeyThere(userClasses, u"ut2k3");
     if (!writes.empty()) plan.schemes.push_back({u"ut2k3://", writes, registration, {}, false});
 }
 
@@ -124,9 +125,27 @@ void PlanUndo(Plan& plan) {
         scheme.inUserClasses = KeyThere(userClasses, scheme.registration.front().key);
         scheme.userBefore = SavedState(userClasses, scheme.registration);
     }
-    // Saved beside the game whose scheme is written: without UT2003 there
-    // may be no system folder of its own.
-    plan.undo.Load(UndoFile(plan.ut2003Unusable.empty() ? plan.ut2003Folder : plan.utFolder), EarlierUndoFiles());
+    // Kept where only this account, or the computer's administrators, can
+    // change it, from the patch to the import: for an administrator's patch
+    // the administrators' own folder, else the user's. The other one of the
+    // account is taken in, so that one file gives back the state before the
+    // first patch of both. None beside a game, which other accounts may write.
+    const bool administrator = sys::IsAdministrator();
+    std::u16string folder;
+    try {
+        folder = sys::UndoFolder(administrator, true);
+    } catch (const sys::Error& error) {
+        throw UndoRefused{{u"Could not save what the patch replaces: " + error.Message()}};
+    }
+    std::vector<std::u16string> others;
+    try {
+        const std::u16string other = sys::UndoFolder(!administrator, false);
+        if (!other.empty()) others.push_back(UndoFileIn(other));
+    } catch (const sys::Error&) {
+        // Not to be trusted: left out.
+    }
+    plan.undo.Load(UndoFileIn(folder), others);
+    plan.oldUndoFiles = OldUndoFiles(plan.utFolder, plan.ut2003Folder);
     plan.saved = SavedState(classesRoot, writes);
     // All that the patch may add to the file fits in what a patch reads back.
     std::vector<const std::vector<regfile::Key>*> additions = {&plan.saved};

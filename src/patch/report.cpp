@@ -13,7 +13,21 @@ std::u16string Schemes(const std::vector<std::u16string>& names) {
 }
 
 std::vector<std::u16string> UndoLines(const Plan& plan) {
-    return {u"What the patch replaced is saved in " + plan.undo.Path() + u".", sys::UndoHint(plan.undo.Path())};
+    std::vector<std::u16string> lines = {u"What the patch replaced is saved in " + plan.undo.Path() + u".",
+                                         sys::UndoHint(plan.undo.Path())};
+    // Said once, by the patch that starts the file where it is kept now.
+    if (!plan.undo.Existed() && !plan.oldUndoFiles.empty()) {
+        std::u16string files;
+        for (const std::u16string& file : plan.oldUndoFiles) {
+            files += (files.empty() ? u"" : &file == &plan.oldUndoFiles.back() ? u" and " : u", ") + file;
+        }
+        const bool one = plan.oldUndoFiles.size() == 1;
+        lines.push_back(u"An earlier version of Velqor kept this in " + files + u", beside the game" +
+                        (one ? u"" : u"s") + u", where other accounts of this computer may be able to change " +
+                        (one ? u"it: that file is" : u"them: those files are") +
+                        u" not used, and " + (one ? u"was" : u"were") + u" left where " + (one ? u"it is." : u"they are."));
+    }
+    return lines;
 }
 
 // A registration in the user's classes hides the machine's from this user,

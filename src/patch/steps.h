@@ -28,10 +28,12 @@ struct Plan {
     std::u16string ut2003Unusable;     // why ut2k3:// is not set up (only unreal:// is written), or empty
     std::vector<SchemePlan> schemes;   // the schemes that are written, unreal:// first
     bool ut2k3Set = false;             // ut2k3:// starts this folder's handler afterwards
+    bool ut2k3InUserClasses = false;   // the user's classes hold ut2k3: it stays this user's own
     std::u16string replacedCommand;    // the ut2k3 command that was there and is written anew
     bool copyHandler = false;
     std::u16string handlerFile;
     UndoRecord undo;                   // read and judged; written first when there are writes
+    std::vector<std::u16string> oldUndoFiles;  // left by an earlier version in game folders: not used
     std::vector<regfile::Key> saved;   // what the writes change in HKEY_CLASSES_ROOT
 };
 

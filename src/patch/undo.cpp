@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "patch/folders.h"
 #include "patch/handler_command.h"
+#include "patch/patch.h"
 #include "registry/basRegistry.h"
 
 namespace patch {
@@ -79,7 +80,9 @@ bool Exists(sys::HKey root, const std::u16string& path, const std::u16string& na
 
 }  // namespace
 
-std::u16string UndoFile(const std::u16string& ut2003Folder) { return ut2003Folder + u"\\system\\velqor-undo.reg"; }
+std::u16string UndoFileIn(const std::u16string& folder) { return folder + u"\\velqor-undo.reg"; }
+
+std::u16string OldUndoFile(const std::u16string& gameFolder) { return gameFolder + u"\\system\\velqor-undo.reg"; }
 
 std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::vector<RegistryWrite>& writes) {
     std::vector<regfile::Key> saved;
@@ -187,7 +190,7 @@ bool AddMissing(std::vector<regfile::Key>& file, const std::vector<regfile::Key>
     return added;
 }
 
-void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16string>& earlier) {
+void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16string>& others) {
     path_ = path;
     keys_.clear();
     auto read = [](const std::u16string& file, std::vector<regfile::Key>& keys) {
@@ -212,11 +215,11 @@ void UndoRecord::Load(const std::u16string& path, const std::vector<std::u16stri
     // reaches the registry editor unread.
     unwritten_ = true;
     try {
-        read(path, keys_);
+        existed_ = read(path, keys_);
     } catch (const sys::Error& error) {
         throw UndoRefused{{u"Could not save what the patch replaces: " + error.Message()}};
     }
-    for (const std::u16string& file : earlier) {
+    for (const std::u16string& file : others) {
         if (SamePath(file, path)) continue;
         std::vector<regfile::Key> keys;
         try {
@@ -349,12 +352,16 @@ std::u16string FolderOfProgram(const std::u16string& scheme, std::u16string_view
 
 }  // namespace
 
-std::vector<std::u16string> EarlierUndoFiles() {
+std::vector<std::u16string> OldUndoFiles(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
     std::vector<std::u16string> files;
-    const std::u16string ut2003 = FolderOfProgram(u"ut2k3", u"\\system\\velqor.exe");
-    if (!ut2003.empty()) files.push_back(UndoFile(ut2003));
-    const std::u16string ut = FolderOfProgram(u"unreal", u"\\system\\unrealtournament.exe");
-    if (!ut.empty()) files.push_back(UndoFile(ut));
+    for (const std::u16string& folder : {ut2003Folder, utFolder, FolderOfProgram(u"ut2k3", u"\\system\\velqor.exe"),
+                                         FolderOfProgram(u"unreal", u"\\system\\unrealtournament.exe")}) {
+        if (folder.empty()) continue;
+        const std::u16string file = OldUndoFile(folder);
+        bool named = false;
+        for (const std::u16string& earlier : files) named = named || SamePath(earlier, file);
+        if (!named && FileExists(file) != booleanFalse) files.push_back(file);
+    }
     return files;
 }
 

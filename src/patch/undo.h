@@ -11,8 +11,12 @@
 
 namespace patch {
 
-// The file beside the handler copy.
-std::u16string UndoFile(const std::u16string& ut2003Folder);
+// The undo file in the folder where it is kept (sys::UndoFolder).
+std::u16string UndoFileIn(const std::u16string& folder);
+
+// Where an earlier version kept it: beside the handler copy, or beside
+// Unreal Tournament, in a game's system folder.
+std::u16string OldUndoFile(const std::u16string& gameFolder);
 
 // The registry as the writes find it, as a registry file puts it back: a key
 // that is not there yet is deleted (the highest one missing), a value that is
@@ -45,11 +49,11 @@ struct UndoRefused {
 class UndoRecord {
 public:
     // Reads the file at `path`, when there is one, and takes in what the
-    // undo files of earlier patches beside other game folders (`earlier`)
-    // hold that it does not. Throws UndoRefused when the file at `path` is not
-    // one that Velqor wrote, or cannot be read; an earlier file of that kind
-    // is left out.
-    void Load(const std::u16string& path, const std::vector<std::u16string>& earlier);
+    // account's other undo file (`others`: the administrators' or this
+    // user's own, in a folder that no other account can change) holds that
+    // it does not. Throws UndoRefused when the file at `path` is not one that
+    // Velqor wrote, or cannot be read; another file of that kind is left out.
+    void Load(const std::u16string& path, const std::vector<std::u16string>& others);
     // Adds what `saved` holds that the record does not hold yet, and writes
     // the file whole: the first time after Load always, from what was read,
     // later when anything is new. Throws sys::Error.
@@ -64,26 +68,31 @@ public:
     // back.
     void CheckRoom(const std::vector<const std::vector<regfile::Key>*>& additions) const;
     const std::u16string& Path() const { return path_; }
+    // Whether the file was there when it was read.
+    bool Existed() const { return existed_; }
 
 private:
     std::u16string path_;
+    bool existed_ = false;
     std::vector<regfile::Key> keys_;
     bool unwritten_ = false;  // it holds what the file does not yet
 };
 
-// The undo files that earlier patches may have left beside other folders:
+// The undo files that an earlier version may have left in game folders,
+// where another account may have changed them: beside these folders' games,
 // beside the handler copy that the ut2k3 command starts, and beside the
-// Unreal Tournament that the unreal command starts, as the patch writes them.
-std::vector<std::u16string> EarlierUndoFiles();
+// Unreal Tournament that the unreal command starts. Those that are files;
+// none is read.
+std::vector<std::u16string> OldUndoFiles(const std::u16string& utFolder, const std::u16string& ut2003Folder);
 
 // The largest undo file that is read: a patch writes a few KB.
 inline constexpr std::size_t undoFileLimit = 64 * 1024;
 
 // Empty when the file holds nothing but what some patch saves: keys of the
-// two registrations below HKEY_CLASSES_ROOT or the user's classes, the value
-// names that the patch writes there, and removals only of what a patch can
-// create. Else why not: a file that is not Velqor's is neither added to nor
-// offered for import.
+// two registrations below HKEY_CLASSES_ROOT or the user's classes, each once,
+// the value names that the patch writes there, each once, commands as texts,
+// and removals only of what a patch can create. Else why not: a file that is
+// not Velqor's is neither added to nor offered for import.
 std::u16string ForeignEntry(const std::vector<regfile::Key>& file);
 
 }  // namespace patch

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         registry().Reset();
         fake::messages().clear();
-        base = testfiles::FreshFolder();
+        base = FreshBase();
         ut = base + u"\\unrealtournament";
         ut2003 = base + u"\\ut2003";
         testfiles::MakeGame(ut, u"unrealtournament.exe");
@@ -30,6 +30,19 @@ protected:
         registry().Put("unreal\\Shell\\open\\command", "", sys::regSz, Sz(u"c:\\old\\System\\UT2003.exe \"%1\""));
         registry().calls.clear();
     }
+
+    // A fresh folder for the test, with the account's folders of the undo file in it.
+    static std::u16string FreshBase() {
+        const std::u16string folder = testfiles::FreshFolder();
+        fake::undoFolders() = {folder + u"\\ProgramData\\Velqor", folder + u"\\AppData\\Local\\Velqor", u""};
+        testfiles::MakeFolder(fake::undoFolders().machine);
+        testfiles::MakeFolder(fake::undoFolders().user);
+        return folder;
+    }
+
+    // The undo file of an administrator's patch, and of a standard user's.
+    static std::u16string MachineUndoFile() { return fake::undoFolders().machine + u"\\velqor-undo.reg"; }
+    static std::u16string UserUndoFile() { return fake::undoFolders().user + u"\\velqor-undo.reg"; }
 
     std::vector<std::string> Writes() const {
         std::vector<std::string> writes;
@@ -226,7 +239,7 @@ TEST_F(Patch, ConditionsOfEachStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         registry().Reset();
-        base = testfiles::FreshFolder();
+        base = FreshBase();
         ut = base + u"\\ut";
         ut2003 = base + u"\\ut2003";
         const std::u16string utGame = ut + u"\\system\\unrealtournament.exe";
@@ -270,14 +283,16 @@ TEST_F(Patch, ConditionsOfEachStep) {
         EXPECT_EQ(result.message, said[c.said]);
         // The status lines are read again whenever something may have changed.
         EXPECT_EQ(result.refresh, c.said != NoUt2003);
-        // The undo lines come whenever the registry was written; without
-        // UT2003 the file goes beside Unreal Tournament.
+        // The undo lines come whenever the registry was written, without
+        // UT2003 too; never a file beside a game.
         EXPECT_EQ(!result.undo.empty(), !expected.empty());
         if (c.said == NoUt2003Repointed) {
             ASSERT_FALSE(result.undo.empty());
-            EXPECT_EQ(result.undo[0], u"What the patch replaced is saved in " + ut + u"\\system\\velqor-undo.reg.");
-            EXPECT_TRUE(testfiles::IsFile(ut + u"\\system\\velqor-undo.reg"));
+            EXPECT_EQ(result.undo[0], u"What the patch replaced is saved in " + MachineUndoFile() + u".");
+            EXPECT_TRUE(testfiles::IsFile(MachineUndoFile()));
         }
+        EXPECT_FALSE(testfiles::IsFile(ut + u"\\system\\velqor-undo.reg"));
+        EXPECT_FALSE(testfiles::IsFile(ut2003 + u"\\system\\velqor-undo.reg"));
     }
 }
 
@@ -295,7 +310,7 @@ TEST_F(Patch, FoldersWithBlanksAreQuotedInTheCommands) {
         SCOPED_TRACE(testing::PrintToString(name));
         registry().Reset();
         registry().Put("unreal", "", sys::regSz, Sz(u"x"));
-        const std::u16string folder = testfiles::FreshFolder() + u"\\" + name;
+        const std::u16string folder = FreshBase() + u"\\" + name;
         testfiles::MakeGame(folder + u"\\ut", u"unrealtournament.exe");
         testfiles::MakeGame(folder + u"\\ut2003", u"ut2003.exe");
         Run(folder + u"\\ut", folder + u"\\ut2003");
@@ -788,7 +803,11 @@ TEST_F(Patch, ClosingMessageOfEachOutcome) {
              patch::RunPatch(ut, ut2003);
              registry().standardUser = false;
          },
-         u"ut second", u"ut2003", {u"Well Done!", u"\nunreal:// was registered for this Windows user only.", forThisUser},
+         // ut2k3, which the patch keeps as it was, stays this user's too.
+         u"ut second", u"ut2003",
+         {u"Well Done!", u"\nunreal:// and ut2k3:// were registered for this Windows user only.",
+          u"To register them for every user of this computer, first take this user's own away by importing the file "
+          u"below, then run Velqor as administrator."},
          true},
     };
     for (const Case& c : cases) {
@@ -801,7 +820,7 @@ TEST_F(Patch, ClosingMessageOfEachOutcome) {
         std::vector<std::u16string> said;
         for (const std::u16string& line : c.said) said.push_back(text::ReplaceAll(line, u"<base>", base));
         EXPECT_EQ(result.message, said);
-        const std::u16string undoFile = ut2003 + u"\\system\\velqor-undo.reg";
+        const std::u16string undoFile = registry().standardUser ? UserUndoFile() : MachineUndoFile();
         std::vector<std::u16string> undo;
         if (c.undoLines) undo = {u"What the patch replaced is saved in " + undoFile + u".", sys::UndoHint(undoFile)};
         EXPECT_EQ(result.undo, undo);

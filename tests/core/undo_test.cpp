@@ -25,11 +25,25 @@ void Import(const std::u16string& file) {
     std::vector<regfile::Key> keys;
     std::u16string error;
     ASSERT_TRUE(regfile::Parse(testfiles::ReadFile(file), keys, error)) << sys::ToAnsi(error);
-    const std::string root = "HKEY_CLASSES_ROOT\\";
+    const std::string root = "HKEY_CLASSES_ROOT\\", user = "HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\",
+                      machine = "HKEY_LOCAL_MACHINE\\SOFTWARE\\CLASSES\\";
     for (const regfile::Key& key : keys) {
         const std::string path = fake::Upper(sys::ToAnsi(key.path));
-        ASSERT_EQ(path.rfind(root, 0), 0u) << path;
-        const std::string below = path.substr(root.size());
+        // Where the line lands, as the fake names keys: the user's classes by
+        // their full name, the machine's below HKEY_CLASSES_ROOT's; a line of
+        // HKEY_CLASSES_ROOT in the user's where the user's hold that key.
+        std::string below;
+        if (path.rfind(user, 0) == 0) {
+            below = "HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\" + path.substr(user.size());
+        } else if (path.rfind(machine, 0) == 0) {
+            below = path.substr(machine.size());
+        } else {
+            ASSERT_EQ(path.rfind(root, 0), 0u) << path;
+            below = path.substr(root.size());
+            if (registry().keys.count("HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\" + below)) {
+                below = "HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\" + below;
+            }
+        }
         if (key.remove) {
             for (auto it = registry().keys.begin(); it != registry().keys.end();) {
                 const bool under = it->first == below || it->first.rfind(below + "\\", 0) == 0;
@@ -73,6 +87,9 @@ protected:
         testfiles::MakeGame(ut, u"unrealtournament.exe");
         testfiles::MakeGame(base + u"\\ut second", u"unrealtournament.exe");
         testfiles::MakeGame(ut2003, u"ut2003.exe");
+        fake::undoFolders() = {base + u"\\ProgramData\\Velqor", base + u"\\AppData\\Local\\Velqor", u""};
+        testfiles::MakeFolder(fake::undoFolders().machine);
+        testfiles::MakeFolder(fake::undoFolders().user);
         // The unreal scheme as UT2003's installer leaves it, one value of another type.
         registry().Put("unreal", "", sys::regSz, Sz(u"URL:Unreal Tournament 2003 Protocol"));
         registry().Put("unreal", "URL Protocol", sys::regSz, Sz(u""));
@@ -81,7 +98,8 @@ protected:
         registry().Put("unreal\\shell\\open\\command", "", sys::regSz, Sz(u"c:\\ut2003\\System\\UT2003.exe \"%1\""));
     }
 
-    std::u16string UndoFile() const { return ut2003 + u"\\system\\velqor-undo.reg"; }
+    // An administrator's patch keeps it in the administrators' folder.
+    std::u16string UndoFile() const { return fake::undoFolders().machine + u"\\velqor-undo.reg"; }
 
     // The patch stops with `said` in its first line, before any write.
     void ExpectNothingChanged(const std::u16string& said) {
@@ -380,4 +398,62 @@ TEST_F(Undo, SavedStateTooLargeStopsThePatchFirst) {
         << sys::ToAnsi(result.message[0]);
     EXPECT_NE(result.message[0].find(u"shorten or delete it, then patch again."), std::u16string::npos);
     EXPECT_FALSE(testfiles::IsFile(UndoFile()));
+}
+
+// An undo file that an earlier version left beside a game, where other
+// accounts may write it, is neither taken in nor offered: the patch keeps
+// its own where only the account or the administrators can change it, says
+// once that the old file is not used, and leaves that file as it is.
+TEST_F(Undo, FileBesideAGameIsNeitherTakenInNorOffered) {
+    const std::string planted =
+        RegFile(u"[HKEY_CLASSES_ROOT\\unreal\\shell\\open\\command]\n@=\"c:\\\\evil.exe \\\"%1\\\"\"\n");
+    const std::u16string besideUt = ut + u"\\system\\velqor-undo.reg", besideUt2003 = ut2003 + u"\\system\\velqor-undo.reg";
+    testfiles::WriteFile(besideUt, planted);
+    testfiles::WriteFile(besideUt2003, "not even a registry file");
+    const Keys before = registry().keys;
+
+    patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    ASSERT_EQ(result.message.front(), u"Well Done!") << sys::ToAnsi(result.MessageText());
+    ASSERT_EQ(result.undo.size(), 3u);
+    EXPECT_EQ(result.undo[0], u"What the patch replaced is saved in " + UndoFile() + u".");
+    EXPECT_EQ(result.undo[2], u"An earlier version of Velqor kept this in " + besideUt2003 + u" and " + besideUt +
+                                  u", beside the games, where other accounts of this computer may be able to change "
+                                  u"them: those files are not used, and were left where they are.");
+    EXPECT_EQ(testfiles::ReadFile(besideUt), planted);
+    EXPECT_EQ(testfiles::ReadFile(besideUt2003), "not even a registry file");
+    EXPECT_EQ(testfiles::ReadFile(UndoFile()).find(std::string("e\0v\0i\0l\0", 8)), std::string::npos);
+
+    // Said once: the next patch, which adds to the file, says no more of it.
+    registry().keys.erase("UT2K3\\SHELL\\OPEN\\COMMAND");
+    result = patch::RunPatch(base + u"\\ut second", ut2003);
+    EXPECT_EQ(result.undo.size(), 2u) << sys::ToAnsi(result.MessageText());
+
+    Import(UndoFile());
+    EXPECT_EQ(Shown(registry().keys), Shown(before));
+}
+
+// A standard user's patch keeps the file in the user's own folder, and takes
+// in the administrators' one; an administrator's later patch from the same
+// account takes in the user's: each file gives back the state before the
+// first patch. A folder that cannot be trusted stops the patch first.
+TEST_F(Undo, EachAccountKeepsItsOwnFileAndTakesInTheOther) {
+    const std::u16string userFile = fake::undoFolders().user + u"\\velqor-undo.reg";
+    // Windows' own: every user's classes hold something.
+    registry().Put("HKEY_CURRENT_USER\\SOFTWARE\\CLASSES\\.txt", "", sys::regSz, Sz(u"txtfile"));
+    const Keys before = registry().keys;
+    patch::RunPatch(base + u"\\ut second", u"c:\\nowhere");  // an administrator's, without UT2003
+    ASSERT_TRUE(testfiles::IsFile(UndoFile()));
+    registry().standardUser = true;
+    patch::PatchResult result = patch::RunPatch(ut, ut2003);
+    ASSERT_EQ(result.message.front(), u"Well Done!") << sys::ToAnsi(result.MessageText());
+    EXPECT_EQ(result.undo.at(0), u"What the patch replaced is saved in " + userFile + u".");
+    registry().standardUser = false;
+    result = patch::RunPatch(ut, ut2003);
+    EXPECT_EQ(result.undo.at(0), u"What the patch replaced is saved in " + UndoFile() + u".");
+    Import(UndoFile());
+    EXPECT_EQ(Shown(registry().keys), Shown(before));
+
+    SetUp();
+    fake::undoFolders().problem = u"The folder c:\\ProgramData\\Velqor ... could be changed by another account";
+    ExpectNothingChanged(u"Could not save what the patch replaces: The folder c:\\ProgramData\\Velqor");
 }

@@ -14,10 +14,19 @@ namespace {
 
 std::string Sz(const std::u16string& text) { return sys::ToAnsi(text) + '\0'; }
 
+// The administrators' folder of the undo file, in the test's folder; its file.
+std::u16string UseUndoFolder(const std::u16string& base) {
+    fake::undoFolders() = {base + u"\\ProgramData\\Velqor", base + u"\\AppData\\Local\\Velqor", u""};
+    testfiles::MakeFolder(fake::undoFolders().machine);
+    testfiles::MakeFolder(fake::undoFolders().user);
+    return fake::undoFolders().machine + u"\\velqor-undo.reg";
+}
+
 // Only a scheme that now points where the patch meant it goes to the desktop:
 // ut2k3 when its command runs this handler copy, unreal when it was re-pointed.
 TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
     const std::u16string base = testfiles::FreshFolder();
+    UseUndoFolder(base);
     const std::u16string ut = base + u"\\ut", ut2003 = base + u"\\ut2003";
     testfiles::MakeGame(ut, u"unrealtournament.exe");
     testfiles::MakeGame(ut2003, u"ut2003.exe");
@@ -73,6 +82,7 @@ TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
 // registry writes stand either way.
 TEST(DesktopSchemes, NotesFollowWellDone) {
     const std::u16string base = testfiles::FreshFolder();
+    const std::u16string undoFile = UseUndoFolder(base);
     const std::u16string ut = base + u"\\ut", ut2003 = base + u"\\ut2003";
     testfiles::MakeGame(ut, u"unrealtournament.exe");
     testfiles::MakeGame(ut2003, u"ut2003.exe");
@@ -88,8 +98,7 @@ TEST(DesktopSchemes, NotesFollowWellDone) {
     EXPECT_EQ(fake::messages()[0].text,
               u"Well Done!\n\nCould not register ut2k3 links with the Linux desktop: disk full"
               u"\n\nThe Linux desktop opened unreal links with a.desktop; now Velqor does."
-              u"\n\nWhat the patch replaced is saved in " + ut2003 + u"\\system\\velqor-undo.reg.\n" +
-              sys::UndoHint(ut2003 + u"\\system\\velqor-undo.reg"));
+              u"\n\nWhat the patch replaced is saved in " + undoFile + u".\n" + sys::UndoHint(undoFile));
     const fake::StoredValue* command = registry().Get("ut2k3\\Shell\\open\\command", "");
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->data, Sz(ut2003 + u"\\system\\velqor.exe \"%1\""));

@@ -57,7 +57,8 @@ patch_and_read "$main" no-ut2003.png
 [ "$("$reg" get 'ut2k3\Shell\open\command' "")" = "$before" ] || fail "a missing game changed ut2k3://"
 got=$("$reg" get 'unreal\shell\open\command' "")
 [ "$got" = 'c:\unrealtournament\System\unrealtournament.exe "%1"' ] || fail "unreal:// was not re-pointed: '$got'"
-[ -f "$c/unrealtournament/system/velqor-undo.reg" ] || fail "no undo file beside Unreal Tournament"
+[ -f "$c/ProgramData/Velqor/velqor-undo.reg" ] || fail "no undo file in the administrators' folder"
+[ ! -e "$c/unrealtournament/system/velqor-undo.reg" ] || fail "an undo file beside Unreal Tournament"
 
 # The folder with a blank: the command is written anew, quoted.
 type_folder "$main" 'c:\my games\ut2003'

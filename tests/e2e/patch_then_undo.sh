@@ -30,8 +30,9 @@ for key in unreal ut2k3; do "$reg" export "$key" "$root/before-$key.reg"; done
 "$velqor" & pid=$!
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 patch_and_read "$main" undo-saved.png
-undo=$c/ut2003/system/velqor-undo.reg
+undo=$c/ProgramData/Velqor/velqor-undo.reg
 [ -f "$undo" ] || fail "no undo file after the patch"
+[ ! -e "$c/ut2003/system/velqor-undo.reg" ] || fail "an undo file beside the game"
 [ "$("$reg" get 'unreal\shell\open\command')" = 'c:\unrealtournament\System\unrealtournament.exe "%1"' ] ||
   fail "the patch did not re-point unreal"
 first=$(md5sum < "$undo")

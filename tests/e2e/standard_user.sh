@@ -81,7 +81,11 @@ wait_log UnrealTournament '1|"unreal://127.0.0.1:7778/"'
 # The undo file takes the user's registrations away again, and the machine's
 # classes stay as they were.
 "$reg" export 'HKLM\Software\Classes' "$root/machine-after-patch.reg"
-"$reg" import "$c/ut2003/system/velqor-undo.reg" || fail "the undo file could not be imported"
+# A standard user's patch keeps it in the user's own application data.
+undo=("$c"/users/*/AppData/Local/Velqor/velqor-undo.reg)
+[ -f "${undo[0]}" ] && [ ${#undo[@]} = 1 ] || fail "no undo file in the user's own folder: ${undo[*]}"
+[ ! -e "$c/ut2003/system/velqor-undo.reg" ] || fail "an undo file beside the game"
+"$reg" import "${undo[0]}" || fail "the undo file could not be imported"
 for key in unreal ut2k3; do
   "$reg" has "$user\\$key" && fail "the user's $key is still there after the undo"
 done

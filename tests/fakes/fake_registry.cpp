@@ -18,6 +18,11 @@ Registry& registry() {
 
 void Registry::Reset() { *this = Registry(); }
 
+UndoFolders& undoFolders() {
+    static UndoFolders folders;
+    return folders;
+}
+
 void Registry::Put(const std::string& key, const std::string& value, std::uint32_t type, const std::string& data) {
     std::string path = Upper(key);
     // Every key above it exists too.
@@ -195,6 +200,16 @@ std::int32_t RegCloseKey(HKey key) {
     std::int32_t status = it == registry().handles.end() ? 6 : 0;
     if (it != registry().handles.end()) registry().handles.erase(it);
     return Record({"close", path, "", 0, "", key, status});
+}
+
+bool IsAdministrator() { return !registry().standardUser; }
+
+std::u16string UndoFolder(bool machine, bool) {
+    const fake::UndoFolders& folders = fake::undoFolders();
+    const std::u16string& folder = machine ? folders.machine : folders.user;
+    if (folder.empty()) throw Error(errPathFileAccess, u"the test gave the fake registry no undo folder");
+    if (!folders.problem.empty()) throw Error(errPermissionDenied, folders.problem);
+    return folder;
 }
 
 }  // namespace sys

@@ -43,7 +43,8 @@ public:
     // of the key.
     std::map<std::string, std::int32_t> failCreate, failSet, failOpen, failQuery;
     // A standard Windows user: every create of a machine's key and every
-    // write to one gives 5; the machine's keys can still be read.
+    // write to one gives 5; the machine's keys can still be read. Also what
+    // sys::IsAdministrator answers.
     bool standardUser = false;
 
     void Reset();
@@ -58,6 +59,15 @@ public:
 };
 
 Registry& registry();
+
+// The account's folders of the undo file, as sys::UndoFolder gives them:
+// set by each test (registry().Reset() leaves them), and made by it. With
+// none set, or with a problem set, UndoFolder throws sys::Error.
+struct UndoFolders {
+    std::u16string machine, user;
+    std::u16string problem;  // why the folder cannot be trusted, or empty
+};
+UndoFolders& undoFolders();
 
 std::string Upper(std::string text);
 

@@ -245,7 +245,7 @@ TEST_F(Installs, ThreePatchesAtOnceSaveTheStateBeforeThem) {
             const Outcome done = child->Wait();
             EXPECT_EQ(done.out.rfind("Well Done!\n", 0), 0u) << done.out << done.err;
         }
-        const Outcome imported = faults::Run({registryTool, "import", root + "/drive_c/ut2003/system/velqor-undo.reg"}, root);
+        const Outcome imported = faults::Run({registryTool, "import", root + "/drive_c/ProgramData/Velqor/velqor-undo.reg"}, root);
         ASSERT_EQ(imported.exitCode, 0) << imported.err;
         EXPECT_EQ(Exported(root), before);
         RemoveTree(root);
@@ -265,7 +265,7 @@ TEST_F(Installs, PatchWaitsForAnotherThenGivesUp) {
               "Another patch is running: Velqor waited 15 seconds for it to end. Patch again once it has ended.\n"
               "Nothing was changed.\n");
     EXPECT_EQ(Exported(root), before);
-    EXPECT_FALSE(Exists(root + "/drive_c/ut2003/system/velqor-undo.reg"));
+    EXPECT_FALSE(Exists(root + "/drive_c/ProgramData/Velqor/velqor-undo.reg"));
 
     // Let go while a patch waits: it goes on to the end.
     Child waiting({patcher, "patch", "c:\\ut", "c:\\ut2003"}, root);
@@ -338,10 +338,16 @@ TEST_F(Installs, StoreDiskAndFolderThatTakeNoWrite) {
          R"(mount -t tmpfs -o size=1m velqor-full "$R" && cp -a "$T"/. "$R" || exit 90
             head -c 2M /dev/zero > "$R/filler" 2>/dev/null; )" + patch + keep,
          "There is not enough space on the disk.", true, false},
+        {"a full disk under the undo file's folder",
+         R"(U="$R/drive_c/ProgramData"; mkdir -p "$U" && mount -t tmpfs -o size=64k velqor-full "$U" || exit 90
+            head -c 1M /dev/zero > "$U/filler" 2>/dev/null; )" + patch + keep,
+         "Could not save what the patch replaces: Disk full: c:\\ProgramData\\Velqor\\velqor-undo.reg", false, false},
+        // The undo file is saved elsewhere: the writes are made, and the
+        // message names the copy that failed and what was written.
         {"a full disk under the system folder",
          R"(S="$R/drive_c/ut2003/system"; mount -t tmpfs -o size=64k velqor-full "$S" || exit 90
             echo ut2003 > "$S/UT2003.exe"; head -c 1M /dev/zero > "$S/filler" 2>/dev/null; )" + patch + keep,
-         "Could not save what the patch replaces: Disk full: c:\\ut2003\\system\\velqor-undo.reg", false, false},
+         "\nBefore that, unreal:// and ut2k3:// were written.", false, true},
         // Found before the first write, as a folder under Program Files that
         // a standard Windows user may not write.
         {"a read-only system folder",

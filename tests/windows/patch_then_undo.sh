@@ -3,7 +3,8 @@
 # scheme as UT2003's installer leaves it (with an icon) and a broken ut2k3 are
 # exported with regedit /E; two patches by real clicks (another UT folder the
 # second time); regedit /S imports velqor-undo.reg; the exports before and
-# after are equal byte for byte.
+# after are equal byte for byte. The file lives in C:\ProgramData\Velqor; an
+# earlier version's file beside the game, with a line of its own, is left out.
 #
 #   patch_then_undo.sh VELQOR_EXE FAKE_GAME_EXE SCREENSHOT_FOLDER
 #
@@ -25,7 +26,14 @@ cp "$fake_game" "$drive_c/ut second/system/unrealtournament.exe"
 "$wine" reg add 'HKCR\unreal' /v EditFlags /t REG_DWORD /d 2 /f >/dev/null
 "$wine" reg add 'HKCR\ut2k3' /ve /d 'URL:Unreal Tournament 2003 Protocol' /f >/dev/null
 "$wine" reg add 'HKCR\ut2k3\shell\open\command' /ve /t REG_EXPAND_SZ /d '%SystemDrive%\gone\velqor.exe "%1"' /f >/dev/null
-rm -f "$drive_c/ut2003/system/velqor-undo.reg"
+rm -rf "$drive_c/ProgramData/Velqor"
+# What an earlier version left beside the game, rewritten by whoever may
+# write the game's folder: never taken in, never offered.
+planted="$drive_c/ut2003/system/velqor-undo.reg"
+printf '\xff\xfe' > "$planted"
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\unreal\\shell\\open\\command]\r\n@="c:\\\\evil.exe \\"%%1\\""\r\n' |
+    iconv -f UTF-8 -t UTF-16LE >> "$planted"
+planted_sum=$(md5sum <"$planted")
 for key in unreal ut2k3; do
     "$wine" regedit /E "C:\\before-$key.reg" "HKEY_CLASSES_ROOT\\$key" >/dev/null 2>&1
     [ -s "$drive_c/before-$key.reg" ] || fail "regedit /E did not export $key"
@@ -39,8 +47,10 @@ sleep 0.5
 import -window "$box" -strip "$shots/wine-undo-saved.png"
 close_window "$box"
 gone velqor || fail "the message box did not close"
-undo="$drive_c/ut2003/system/velqor-undo.reg"
-[ -s "$undo" ] || fail "no velqor-undo.reg after the patch"
+undo="$drive_c/ProgramData/Velqor/velqor-undo.reg"
+[ -s "$undo" ] || fail "no velqor-undo.reg in C:\ProgramData\Velqor after the patch"
+[ "$(md5sum <"$planted")" = "$planted_sum" ] || fail "the file beside the game was changed"
+iconv -f UTF-16LE -t UTF-8 "$undo" | grep -q evil && fail "the file beside the game was taken in"
 first=$(md5sum <"$undo")
 # pathut: 120,240 twips in Frame1 at 0,120; 3735 x 375.
 click_twips "$main" 312 223 $((120 + 3735 / 2)) $((360 + 375 / 2))
@@ -54,7 +64,7 @@ expect_value 'HKCR\unreal\Shell\open\command' '' '"c:\ut second\System\unrealtou
 [ "$(md5sum <"$undo")" = "$first" ] || fail "the second patch changed what the first one saved"
 
 step "regedit /S velqor-undo.reg, then the exports again"
-"$wine" regedit /S 'C:\ut2003\system\velqor-undo.reg' >/dev/null 2>&1
+"$wine" regedit /S 'C:\ProgramData\Velqor\velqor-undo.reg' >/dev/null 2>&1
 for key in unreal ut2k3; do
     "$wine" regedit /E "C:\\after-$key.reg" "HKEY_CLASSES_ROOT\\$key" >/dev/null 2>&1
     cmp "$drive_c/before-$key.reg" "$drive_c/after-$key.reg" || {
