@@ -5,8 +5,6 @@ namespace desktop {
 
 namespace {
 
-const std::string_view defaultsGroup = "[Default Applications]";
-
 std::string_view Trim(std::string_view text) {
     const char* blanks = " \t\r";
     std::size_t first = text.find_first_not_of(blanks);
@@ -171,6 +169,46 @@ std::string ExecValue(const std::vector<std::string>& command) {
     return value;
 }
 
+std::vector<std::string> ExecArguments(std::string_view value) {
+    // The string escapes first, then the Exec quoting.
+    std::string exec;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            exec += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        exec += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool inArgument = false, quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') quoted = false;
+            else if (c == '\\' && i + 1 < exec.size()) argument += exec[++i];
+            else argument += c;
+        } else if (c == ' ') {
+            if (inArgument) arguments.push_back(argument);
+            argument.clear();
+            inArgument = false;
+            continue;
+        } else if (c == '"') {
+            quoted = true;
+        } else {
+            argument += c;
+        }
+        inArgument = true;
+    }
+    if (inArgument) arguments.push_back(argument);
+    // A doubled percent sign, quoted or not, is one.
+    for (std::string& a : arguments) {
+        for (std::size_t at = a.find("%%"); at != std::string::npos; at = a.find("%%", at + 1)) a.erase(at, 1);
+    }
+    return arguments;
+}
+
 std::string EntryName(std::string_view scheme) { return "velqor-" + std::string(scheme) + ".desktop"; }
 
 std::string EntryText(std::string_view scheme, const std::vector<std::string>& command) {
@@ -186,7 +224,11 @@ std::string EntryText(std::string_view scheme, const std::vector<std::string>& c
            "Terminal=false\n";
 }
 
-MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme) {
+namespace {
+
+// The list of the scheme's key in the group with Velqor's entry first, the
+// IDs it listed before after it; every other line byte for byte.
+MimeApps WithOursFirst(std::string_view mimeapps, std::string_view group, std::string_view scheme) {
     const std::string key = "x-scheme-handler/" + Lower(scheme);
     const std::string ours = EntryName(scheme);
 
@@ -213,7 +255,7 @@ MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = Trim(std::string_view(lines[i]).substr(0, lines[i].find('\n')));
         if (!line.empty() && line[0] == '[') {
-            inDefaults = line == defaultsGroup;
+            inDefaults = line == group;
             if (inDefaults && header == lines.size()) header = i;
             continue;
         }
@@ -243,10 +285,20 @@ MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme) {
     } else {
         if (!lines.empty() && lines.back().back() != '\n') lines.back() += newline;
         if (!lines.empty()) lines.emplace_back(newline);
-        lines.push_back(std::string(defaultsGroup) + newline + line + newline);
+        lines.push_back(std::string(group) + newline + line + newline);
     }
     for (const std::string& l : lines) result.text += l;
     return result;
+}
+
+}  // namespace
+
+MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme) {
+    return WithOursFirst(mimeapps, "[Default Applications]", scheme);
+}
+
+std::string WithCacheEntry(std::string_view cache, std::string_view scheme) {
+    return WithOursFirst(cache, "[MIME Cache]", scheme).text;
 }
 
 Places PlacesFor(std::string_view home, std::string_view dataHome, std::string_view configHome) {
@@ -313,6 +365,41 @@ std::string GenericXdgOpenNote(std::string_view scheme, const std::vector<std::s
     return {};
 }
 
+// The install that an entry's command sends links to: a Wine prefix (the
+// launcher's folder) or a stand-in's system root; none for another command.
+struct Install {
+    std::string kind;  // "Wine prefix" or "system root"
+    std::string path;
+};
+
+Install InstallOf(const std::vector<std::string>& command, std::string_view scheme) {
+    const std::string launcher = "/velqor-" + std::string(scheme) + ".sh";
+    if (command.size() >= 2 && command[0] == "/bin/sh" && command[1].size() > launcher.size() &&
+        command[1].compare(command[1].size() - launcher.size(), launcher.size(), launcher) == 0) {
+        return {"Wine prefix", command[1].substr(0, command[1].size() - launcher.size())};
+    }
+    for (std::size_t i = 1; i + 1 < command.size(); ++i) {
+        if (command[i] == "--system-root") return {"system root", command[i + 1]};
+    }
+    return {};
+}
+
+Install InstallOfEntry(std::string_view entryText, std::string_view scheme) {
+    bool inEntry = false;
+    for (std::size_t from = 0; from < entryText.size();) {
+        std::size_t end = entryText.find('\n', from);
+        if (end == std::string_view::npos) end = entryText.size();
+        std::string_view line = Trim(entryText.substr(from, end - from));
+        from = end + 1;
+        if (!line.empty() && line[0] == '[') inEntry = line == "[Desktop Entry]";
+        if (!inEntry || line.rfind("Exec", 0) != 0) continue;
+        std::string_view rest = Trim(line.substr(4));
+        if (rest.empty() || rest[0] != '=') continue;
+        return InstallOf(ExecArguments(Trim(rest.substr(1))), scheme);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler) {
@@ -334,12 +421,19 @@ std::string Register(Files& files, const Places& places, std::string_view scheme
     }
     if (list.readOnly) return FailureText(scheme, places.mimeapps + " is read-only, so it was left as it is.");
 
+    // Where the entry that is there sent the links, for the note: the last
+    // patch wins, and the player should know when that moved them.
+    const std::string entry = places.applications + "/" + EntryName(scheme);
+    const FileText before = files.Read(entry);
+    const Install was = before.exists && before.regular && before.failure.empty() ? InstallOfEntry(before.text, scheme)
+                                                                                   : Install{};
+    const Install now = InstallOf(handler.command, scheme);
+
     std::string failure;
     if (!handler.launcherPath.empty()) {
         failure = files.Write(handler.launcherPath, handler.launcherText, Link::Replace);
         if (!failure.empty()) return FailureText(scheme, "could not write " + handler.launcherPath + ": " + failure);
     }
-    const std::string entry = places.applications + "/" + EntryName(scheme);
     failure = files.Write(entry, EntryText(scheme, handler.command), Link::Replace);
     if (!failure.empty()) return FailureText(scheme, "could not write " + entry + ": " + failure);
 
@@ -348,11 +442,32 @@ std::string Register(Files& files, const Places& places, std::string_view scheme
         failure = files.Write(places.mimeapps, changed.text, Link::Follow);
         if (!failure.empty()) return FailureText(scheme, "could not write " + places.mimeapps + ": " + failure);
     }
-    files.RefreshDatabase(places.applications);
+    // Without the tool, the entry goes into the database by hand: the
+    // desktop portal, which sandboxed browsers open links through, finds an
+    // x-scheme-handler entry only there.
+    if (!files.RefreshDatabase(places.applications)) {
+        const std::string cachePath = places.applications + "/mimeinfo.cache";
+        const FileText cache = files.Read(cachePath);
+        if (!cache.failure.empty()) return FailureText(scheme, "could not read " + cachePath + ": " + cache.failure);
+        if (cache.exists && !cache.regular) {
+            return FailureText(scheme, cachePath + " is not a regular file, so it was left as it is.");
+        }
+        const std::string changedCache = WithCacheEntry(cache.text, scheme);
+        if (!cache.exists || changedCache != cache.text) {
+            failure = files.Write(cachePath, changedCache, Link::Replace);
+            if (!failure.empty()) return FailureText(scheme, "could not write " + cachePath + ": " + failure);
+        }
+    }
     std::string note;
+    if (!was.path.empty() && (was.kind != now.kind || was.path != now.path)) {
+        note = EntryName(scheme) + " sent " + std::string(scheme) + ":// links from the Linux desktop to another " +
+               was.kind + ", " + Shown(was.path) + "; now it sends them to this " + now.kind + ", " + Shown(now.path) +
+               ".";
+    }
     if (!changed.replaced.empty()) {
-        note = "The Linux desktop opened " + std::string(scheme) + " links with " + changed.replaced +
-               "; now Velqor does, and " + changed.replaced + " stays listed after it in " + places.mimeapps + ".";
+        note += std::string(note.empty() ? "" : "\n\n") + "The Linux desktop opened " + std::string(scheme) + " links with " +
+                changed.replaced + "; now Velqor does, and " + changed.replaced + " stays listed after it in " +
+                places.mimeapps + ".";
     }
     const std::string generic = places.genericXdgOpen ? GenericXdgOpenNote(scheme, handler.command) : std::string();
     if (!generic.empty()) note += (note.empty() ? "" : "\n\n") + generic;

@@ -51,6 +51,11 @@ std::string WineLauncherText(std::string_view scheme, std::string_view prefix, s
 // escapes of a desktop file's string values applied on top.
 std::string ExecValue(const std::vector<std::string>& command);
 
+// The arguments of an Exec value, read back as the Desktop Entry rules read
+// them (the string escapes, the quoting, %% as %); field codes such as %u
+// stay as they are. ExecArguments(ExecValue(command)) is the command and "%u".
+std::vector<std::string> ExecArguments(std::string_view value);
+
 // "velqor-<scheme>.desktop": the entry's file name and desktop file ID.
 std::string EntryName(std::string_view scheme);
 
@@ -66,6 +71,11 @@ struct MimeApps {
     std::string replaced;
 };
 MimeApps WithDefault(std::string_view mimeapps, std::string_view scheme);
+
+// The desktop database of the entries' folder (mimeinfo.cache, which
+// update-desktop-database writes) with Velqor's entry listed first for
+// x-scheme-handler/<scheme>, as WithDefault lists it; every other line stays.
+std::string WithCacheEntry(std::string_view cache, std::string_view scheme);
 
 // Where the files go: $XDG_DATA_HOME/applications and
 // $XDG_CONFIG_HOME/mimeapps.list, or under the home folder where those are not
@@ -115,8 +125,9 @@ public:
     // the file, under exactly that name form, is removed first. Returns the
     // reason it failed, or the empty text.
     virtual std::string Write(const std::string& path, const std::string& text, Link link) = 0;
-    // Refreshes the desktop database of the folder, where the tool for it exists.
-    virtual void RefreshDatabase(const std::string& folder) = 0;
+    // Refreshes the desktop database of the folder with the desktop's tool
+    // for it; false where the tool is not there (or could not be started).
+    virtual bool RefreshDatabase(const std::string& folder) = 0;
 };
 
 // The line for the user when registering the scheme failed for the reason given.
@@ -132,10 +143,13 @@ struct Handler {
 };
 
 // Looks at mimeapps.list, writes the launcher and the entry, then makes the
-// entry the default. A path that Exec cannot carry exactly, and a
-// mimeapps.list that is not a regular file or is read-only, write nothing.
+// entry the default and refreshes the desktop database, or, without the tool
+// for it, adds the entry to the database itself. A path that Exec cannot
+// carry exactly, and a mimeapps.list that is not a regular file or is
+// read-only, write nothing.
 // Returns the empty text, or lines for the user: what failed or was left
-// alone, or which default was replaced; and, where xdg-open detects no
+// alone, or which default was replaced, or that the entry there sent the
+// links to another Wine prefix or system root; and, where xdg-open detects no
 // desktop, which links it cannot open there and what opens them instead.
 std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler);
 

@@ -121,7 +121,7 @@ public:
         return error == 0 ? std::string() : std::strerror(error);
     }
 
-    void RefreshDatabase(const std::string& folder) override {
+    bool RefreshDatabase(const std::string& folder) override {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -130,11 +130,12 @@ public:
         std::string where = folder;
         char* argv[] = {tool, where.data(), nullptr};
         pid_t pid = 0;
-        // Not there: the desktop reads the entries without the cache.
+        int status = -1;
         if (posix_spawnp(&pid, tool, &actions, nullptr, argv, environ) == 0) {
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }
         posix_spawn_file_actions_destroy(&actions);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:

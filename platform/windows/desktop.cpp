@@ -183,11 +183,13 @@ public:
     }
 
     // A Unix program started from Wine gets no handle to wait on: the
-    // refresh runs on while the patch goes on.
-    void RefreshDatabase(const std::string& folder) override {
+    // refresh runs on while the patch goes on, and is taken to succeed.
+    bool RefreshDatabase(const std::string& folder) override {
         for (const char* tool : {"/usr/bin/update-desktop-database", "/usr/local/bin/update-desktop-database"}) {
             const std::u16string program = wine_.DosPath(tool);
-            if (program.empty() || GetFileAttributesW(winsys::Wide(program)) == INVALID_FILE_ATTRIBUTES) continue;
+            if (program.empty()) continue;
+            const DWORD attributes = GetFileAttributesW(winsys::Wide(program));
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
             std::u16string line = Quoted(program) + u" " + Quoted(Utf16(folder));
             STARTUPINFOW startup{};
             startup.cb = sizeof startup;
@@ -196,9 +198,10 @@ public:
                                nullptr, &startup, &process)) {
                 if (process.hThread) CloseHandle(process.hThread);
                 if (process.hProcess) CloseHandle(process.hProcess);
+                return true;
             }
-            return;
         }
+        return false;
     }
 
 private:

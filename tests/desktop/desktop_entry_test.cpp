@@ -30,7 +30,13 @@ TEST(DesktopEntry, ExecValueQuotesByTheRules) {
         {{"/line\nbreak"}, "\"/line\\nbreak\" %u"},
         {{"/ü/中"}, "/ü/中 %u"},
     };
-    for (const auto& c : cases) EXPECT_EQ(desktop::ExecValue(c.command), c.exec) << c.command[0];
+    for (const auto& c : cases) {
+        EXPECT_EQ(desktop::ExecValue(c.command), c.exec) << c.command[0];
+        // Read back by the same rules: the command, then the field code.
+        std::vector<std::string> back = c.command;
+        back.push_back("%u");
+        EXPECT_EQ(desktop::ExecArguments(desktop::ExecValue(c.command)), back) << c.command[0];
+    }
 }
 
 // What a path must be to go into Exec: every reader gets it back exactly.
@@ -133,6 +139,31 @@ TEST(DesktopEntry, MimeAppsKeepsEveryOtherLine) {
     }
 }
 
+// The desktop database, written without update-desktop-database: Velqor's
+// entry first for its scheme, every other line as it was.
+TEST(DesktopEntry, CacheEntryKeepsEveryOtherLine) {
+    const std::string ours = "x-scheme-handler/ut2k3=velqor-ut2k3.desktop;";
+    const struct {
+        const char* name;
+        std::string before, after;
+    } cases[] = {
+        {"no cache yet", "", "[MIME Cache]\n" + ours + "\n"},
+        {"other types", "[MIME Cache]\ntext/html=firefox-esr.desktop;\nx-scheme-handler/unreal=old.desktop;\n",
+         "[MIME Cache]\n" + ours + "\ntext/html=firefox-esr.desktop;\nx-scheme-handler/unreal=old.desktop;\n"},
+        {"another entry for the scheme, Wine's",
+         "[MIME Cache]\nx-scheme-handler/ut2k3=wine-protocol-ut2k3.desktop;\n",
+         "[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;wine-protocol-ut2k3.desktop;\n"},
+        {"ours already, behind Wine's",
+         "[MIME Cache]\nx-scheme-handler/ut2k3=wine-protocol-ut2k3.desktop;velqor-ut2k3.desktop;\n",
+         "[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;wine-protocol-ut2k3.desktop;\n"},
+        {"ours already", "[MIME Cache]\n" + ours + "\n", "[MIME Cache]\n" + ours + "\n"},
+        {"only under mimeapps.list's group",
+         "[Default Applications]\n" + ours + "\n",
+         "[Default Applications]\n" + ours + "\n\n[MIME Cache]\n" + ours + "\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktop::WithCacheEntry(c.before, "ut2k3"), c.after) << c.name;
+}
+
 // The base directory rules: XDG folders when absolute, else under the home folder.
 TEST(DesktopEntry, PlacesFollowTheBaseDirectoryRules) {
     const struct {
@@ -193,6 +224,7 @@ public:
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> failRead, failWrite;
     bool regular = true, readOnly = false;  // what Read says of any file that is there
+    bool databaseTool = true;                // update-desktop-database is installed
     std::vector<std::string> log;
 
     desktop::FileText Read(const std::string& path) override {
@@ -211,7 +243,10 @@ public:
         files[path] = text;
         return {};
     }
-    void RefreshDatabase(const std::string& folder) override { log.push_back("refresh " + folder); }
+    bool RefreshDatabase(const std::string& folder) override {
+        log.push_back("refresh " + folder);
+        return databaseTool;
+    }
 };
 
 const desktop::Places places = {"/h/apps", "/h/config/mimeapps.list"};
@@ -222,7 +257,7 @@ TEST(DesktopEntry, RegisterWritesTheEntryThenTheDefault) {
     MemoryFiles files;
     files.files[places.mimeapps] = "[Default Applications]\nx-scheme-handler/ut2k3=old.desktop;\n";
     const std::string note = desktop::Register(files, places, "ut2k3", handler);
-    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "write /h/apps/velqor-ut2k3.desktop",
+    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "read /h/apps/velqor-ut2k3.desktop", "write /h/apps/velqor-ut2k3.desktop",
                                                    "write through a link " + places.mimeapps, "refresh /h/apps"}));
     EXPECT_EQ(files.files["/h/apps/velqor-ut2k3.desktop"], desktop::EntryText("ut2k3", command));
     EXPECT_EQ(files.files[places.mimeapps],
@@ -233,18 +268,104 @@ TEST(DesktopEntry, RegisterWritesTheEntryThenTheDefault) {
     // Again: nothing replaced, mimeapps.list not rewritten.
     files.log.clear();
     EXPECT_EQ(desktop::Register(files, places, "ut2k3", handler), "");
-    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "write /h/apps/velqor-ut2k3.desktop",
+    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "read /h/apps/velqor-ut2k3.desktop", "write /h/apps/velqor-ut2k3.desktop",
                                                    "refresh /h/apps"}));
 
     // A launcher goes first, and the entry runs it.
     files.log.clear();
     const desktop::Handler launched = {{"/bin/sh", "/p/velqor-ut2k3.sh"}, "/p/velqor-ut2k3.sh", "#!/bin/sh\n"};
     EXPECT_EQ(desktop::Register(files, places, "ut2k3", launched), "");
-    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "write /p/velqor-ut2k3.sh",
+    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "read /h/apps/velqor-ut2k3.desktop", "write /p/velqor-ut2k3.sh",
                                                    "write /h/apps/velqor-ut2k3.desktop", "refresh /h/apps"}));
     EXPECT_EQ(files.files["/p/velqor-ut2k3.sh"], "#!/bin/sh\n");
     EXPECT_NE(files.files["/h/apps/velqor-ut2k3.desktop"].find("\nExec=/bin/sh /p/velqor-ut2k3.sh %u\n"),
               std::string::npos);
+}
+
+// Without update-desktop-database the entry goes into the database by hand,
+// after the refresh was tried; with it, the database is the tool's alone. A
+// cache that is not a plain file is left alone, and a failure is named.
+TEST(DesktopEntry, RegisterWithoutTheDatabaseToolWritesTheCache) {
+    const std::string cache = "/h/apps/mimeinfo.cache";
+    MemoryFiles files;
+    files.databaseTool = false;
+    files.files[cache] = "[MIME Cache]\ntext/html=firefox-esr.desktop;\n";
+    EXPECT_EQ(desktop::Register(files, places, "ut2k3", handler), "");
+    EXPECT_EQ(files.log, (std::vector<std::string>{"read " + places.mimeapps, "read /h/apps/velqor-ut2k3.desktop", "write /h/apps/velqor-ut2k3.desktop",
+                                                   "write through a link " + places.mimeapps, "refresh /h/apps",
+                                                   "read " + cache, "write " + cache}));
+    EXPECT_EQ(files.files[cache],
+              "[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\ntext/html=firefox-esr.desktop;\n");
+
+    // Already listed: not written again.
+    files.log.clear();
+    EXPECT_EQ(desktop::Register(files, places, "ut2k3", handler), "");
+    EXPECT_EQ(files.log.back(), "read " + cache);
+
+    const std::string prefix = "Could not register ut2k3 links with the Linux desktop: ";
+    MemoryFiles failing;
+    failing.databaseTool = false;
+    failing.failWrite[cache] = "No space left on device";
+    EXPECT_EQ(desktop::Register(failing, places, "ut2k3", handler),
+              prefix + "could not write /h/apps/mimeinfo.cache: No space left on device");
+    failing.failRead[cache] = "Input/output error";
+    EXPECT_EQ(desktop::Register(failing, places, "ut2k3", handler),
+              prefix + "could not read /h/apps/mimeinfo.cache: Input/output error");
+
+    MemoryFiles withTool;
+    EXPECT_EQ(desktop::Register(withTool, places, "ut2k3", handler), "");
+    EXPECT_EQ(withTool.files.count(cache), 0u);
+    EXPECT_EQ(withTool.log.back(), "refresh /h/apps");
+}
+
+// An entry already there that sent the links to another Wine prefix or
+// system root: the note names it and this one. The same install, or an entry
+// that names neither, says nothing.
+TEST(DesktopEntry, RegisterSaysWhenTheEntryLedToAnotherInstall) {
+    const desktop::Handler wine = {{"/bin/sh", "/home/me/.wine/velqor-ut2k3.sh"}, "/home/me/.wine/velqor-ut2k3.sh", "#!/bin/sh\n"};
+    const desktop::Handler standIn = {{"/opt/velqor/velqor-open", "--system-root", "/home/me/root", "--from-desktop"}, "", ""};
+    const auto entryFor = [](const std::vector<std::string>& command) { return desktop::EntryText("ut2k3", command); };
+    const struct {
+        const char* name;
+        std::string entry;
+        desktop::Handler handler;
+        std::string note;
+    } cases[] = {
+        {"another Wine prefix", entryFor({"/bin/sh", "/home/me/old prefix/velqor-ut2k3.sh"}), wine,
+         "velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another Wine prefix, /home/me/old prefix; "
+         "now it sends them to this Wine prefix, /home/me/.wine."},
+        {"another system root", entryFor({"/opt/velqor/velqor-open", "--system-root", "/tmp/demo", "--from-desktop"}),
+         standIn,
+         "velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another system root, /tmp/demo; now it "
+         "sends them to this system root, /home/me/root."},
+        {"a system root of an earlier version", entryFor({"/opt/velqor-open", "--system-root", "/it's \"x\""}), standIn,
+         "velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another system root, /it's \"x\"; now it "
+         "sends them to this system root, /home/me/root."},
+        {"the stand-in's, then a patch under Wine", entryFor(standIn.command), wine,
+         "velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another system root, /home/me/root; now it "
+         "sends them to this Wine prefix, /home/me/.wine."},
+        {"the same prefix", entryFor(wine.command), wine, ""},
+        {"the same root, velqor-open moved", entryFor({"/usr/bin/velqor-open", "--system-root", "/home/me/root"}),
+         standIn, ""},
+        {"an entry of another program", entryFor({"/usr/bin/other", "--open"}), wine, ""},
+        {"Exec only in another group", "[Desktop Entry]\nName=x\n[Desktop Action a]\nExec=/bin/sh /p/velqor-ut2k3.sh %u\n",
+         wine, ""},
+    };
+    for (const auto& c : cases) {
+        MemoryFiles files;
+        files.files["/h/apps/velqor-ut2k3.desktop"] = c.entry;
+        EXPECT_EQ(desktop::Register(files, places, "ut2k3", c.handler), c.note) << c.name;
+        EXPECT_EQ(files.files["/h/apps/velqor-ut2k3.desktop"], desktop::EntryText("ut2k3", c.handler.command)) << c.name;
+    }
+
+    // With a default replaced as well: both, this one first.
+    MemoryFiles files;
+    files.files["/h/apps/velqor-ut2k3.desktop"] = entryFor({"/bin/sh", "/old/velqor-ut2k3.sh"});
+    files.files[places.mimeapps] = "[Default Applications]\nx-scheme-handler/ut2k3=old.desktop;\n";
+    EXPECT_EQ(desktop::Register(files, places, "ut2k3", wine),
+              "velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another Wine prefix, /old; now it "
+              "sends them to this Wine prefix, /home/me/.wine.\n\nThe Linux desktop opened ut2k3 links with "
+              "old.desktop; now Velqor does, and old.desktop stays listed after it in /h/config/mimeapps.list.");
 }
 
 // Where xdg-open detects no desktop, the note says which links Chromium cannot
@@ -306,12 +427,12 @@ TEST(DesktopEntry, RegisterFailuresAreReportedAndLoseNothing) {
     } cases[] = {
         {"entry not written", {}, {{"/h/apps/velqor-ut2k3.desktop", "Permission denied"}}, places, command,
          prefix + "could not write /h/apps/velqor-ut2k3.desktop: Permission denied",
-         {"read " + list, "write /h/apps/velqor-ut2k3.desktop"}},
+         {"read " + list, "read /h/apps/velqor-ut2k3.desktop", "write /h/apps/velqor-ut2k3.desktop"}},
         {"list unreadable", {{list, "Input/output error"}}, {}, places, command,
          prefix + "could not read /h/config/mimeapps.list: Input/output error", {"read " + list}},
         {"list not written", {}, {{list, "No space left on device"}}, places, command,
          prefix + "could not write /h/config/mimeapps.list: No space left on device",
-         {"read " + list, "write /h/apps/velqor-ut2k3.desktop", "write through a link " + list}},
+         {"read " + list, "read /h/apps/velqor-ut2k3.desktop", "write /h/apps/velqor-ut2k3.desktop", "write through a link " + list}},
         {"no home", {}, {}, desktop::Places{}, command, prefix + "no home folder is set (HOME).", {}},
         {"a path that is not UTF-8", {}, {}, places, {"/opt/g\xe4mes/velqor-open"},
          prefix + "the path /opt/g\xe4mes/velqor-open is not UTF-8 text.", {}},

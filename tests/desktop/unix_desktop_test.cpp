@@ -54,6 +54,22 @@ TEST_F(StandInDesktop, EntryRunsVelqorOpenInThisSystemRoot) {
               "[Default Applications]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\n");
 }
 
+// With no update-desktop-database on PATH, the patch adds its entry to the
+// desktop database itself, keeping the lines that were there.
+TEST_F(StandInDesktop, WithoutTheDatabaseToolTheCacheIsWritten) {
+    const std::string apps = home.Path() + "/data/applications";
+    mkdir((home.Path() + "/data").c_str(), 0755);
+    mkdir(apps.c_str(), 0755);
+    std::ofstream(apps + "/mimeinfo.cache") << "[MIME Cache]\ntext/html=firefox-esr.desktop;\n";
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (home.Path() + "/no-tools").c_str(), 1);
+    const std::string note = Note(u"ut2k3");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(Read(apps + "/mimeinfo.cache"),
+              "[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\ntext/html=firefox-esr.desktop;\n");
+}
+
 // In a session where xdg-open detects no desktop, the note says so, read
 // from the real environment.
 TEST_F(StandInDesktop, WithoutADesktopTheNoteSaysWhatChromiumCannotOpen) {

@@ -110,6 +110,33 @@ for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || row_failed 
 ours_in_list "$list"
 echo "   $row: ok"
 
+fresh "the entry sent ut2k3 links to another Wine prefix"
+printf '[Desktop Entry]\nType=Application\nName=ut2k3 links (Velqor)\nExec=/bin/sh "/home/me/old prefix/velqor-ut2k3.sh" %%u\nMimeType=x-scheme-handler/ut2k3;\n' \
+    > "$apps/velqor-ut2k3.desktop"
+note=$(register)
+[ "$note" = "velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another Wine prefix, /home/me/old prefix; now it sends them to this Wine prefix, $prefix." ] ||
+    row_failed "note: $note"
+grep -q "^Exec=/bin/sh $launcher %u\$" "$apps/velqor-ut2k3.desktop" || row_failed "Exec: $(grep ^Exec= "$apps/velqor-ut2k3.desktop")"
+echo "   $row: ok"
+
+# Without update-desktop-database (an empty file mounted over it in a mount
+# namespace of the registration's own: no program Wine can start), the patch
+# writes the desktop database itself.
+if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+    fresh "no update-desktop-database: the database is written by the patch, its lines kept"
+    printf '[MIME Cache]\ntext/html=firefox-esr.desktop;\n' > "$apps/mimeinfo.cache"
+    : > "$root/nothing"
+    note=$(HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CURRENT_DESKTOP=GNOME \
+        unshare --mount --propagation private sh -c 'for t in /usr/bin/update-desktop-database /usr/local/bin/update-desktop-database; do [ ! -e "$t" ] || mount --bind "$1" "$t"; done; shift; exec "$@"' \
+        sh "$root/nothing" timeout 60 "$wine" "$probe" desktop ut2k3 'c:\ut2003\system\velqor.exe' 2>/dev/null | tr -d '\r')
+    [ -z "$note" ] || row_failed "note: $note"
+    [ "$(cat "$apps/mimeinfo.cache")" = $'[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\ntext/html=firefox-esr.desktop;' ] ||
+        row_failed "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
+    echo "   $row: ok"
+else
+    echo "   (no update-desktop-database: skipped, it needs root for a mount namespace)"
+fi
+
 fresh "leftovers of an unfinished handler copy, a user's files that look like them, and a planted link"
 system=$drive_c/velqor-planted/system
 rm -rf "$drive_c/velqor-planted"

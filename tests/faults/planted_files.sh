@@ -130,6 +130,61 @@ for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || row_failed 
 ours_in_list
 ok
 
+# -- The desktop database, without update-desktop-database -----------------
+
+# What the patch needs on PATH, and no update-desktop-database.
+mkdir -p "$base/no-database-tool"
+ln -s "$(command -v timeout)" "$base/no-database-tool/timeout"
+without_tool=(PATH="$base/no-database-tool")
+
+fresh "no update-desktop-database: the patch adds its entries to the database, keeping its lines"
+printf '[MIME Cache]\ntext/html=firefox-esr.desktop;\nx-scheme-handler/unreal=old-unreal.desktop;\n' > "$apps/mimeinfo.cache"
+patch "$patcher" "${without_tool[@]}"
+well_done
+[ "$(cat "$apps/mimeinfo.cache")" = $'[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\ntext/html=firefox-esr.desktop;\nx-scheme-handler/unreal=velqor-unreal.desktop;old-unreal.desktop;' ] ||
+    row_failed "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
+# Velqor's entries removed by hand, and mimeapps.list's defaults taken away:
+# the database names an entry that is gone, and the desktop opens nothing.
+rm "$apps/velqor-ut2k3.desktop" "$apps/velqor-unreal.desktop" "$list"
+[ -z "$(gio mime x-scheme-handler/ut2k3 2>/dev/null | grep -v '^No default' | grep -v '^$')" ] ||
+    row_failed "GIO still names an application: $(gio mime x-scheme-handler/ut2k3 2>&1)"
+xdg-open 'ut2k3://127.0.0.1:7777/' >/dev/null 2>&1 && row_failed "xdg-open opened the link"
+[ -z "$(ls "$root/starts")" ] || row_failed "a game was started"
+ok
+
+fresh "no update-desktop-database, and mimeinfo.cache is a link to another file"
+ln -s "$root/victim" "$apps/mimeinfo.cache"
+patch "$patcher" "${without_tool[@]}"
+well_done
+victim_kept
+[ -f "$apps/mimeinfo.cache" ] && [ ! -L "$apps/mimeinfo.cache" ] || row_failed "the database is not a file of its own"
+grep -qx 'x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || row_failed "no ut2k3 line"
+ok
+
+fresh "no update-desktop-database, and mimeinfo.cache is a FIFO"
+mkfifo "$apps/mimeinfo.cache"
+patch "$patcher" "${without_tool[@]}"
+[[ "$said" == *"Could not register ut2k3 links with the Linux desktop: $apps/mimeinfo.cache is not a regular file, so it was left as it is."* ]] ||
+    row_failed "said: $said"
+[ -p "$apps/mimeinfo.cache" ] || row_failed "the FIFO is gone"
+ok
+
+# -- An entry of another install ----------------------------------------------
+
+fresh "the entry sent ut2k3 links to another system root"
+cat > "$apps/velqor-ut2k3.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=ut2k3 links (Velqor)
+Exec=$open --system-root /tmp/velqor-demo --from-desktop %u
+MimeType=x-scheme-handler/ut2k3;
+ENTRY
+patch
+[[ "$said" == *$'\n\n'"velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another system root, /tmp/velqor-demo; now it sends them to this system root, $(realpath "$VELQOR_SYSTEM_ROOT")."* ]] ||
+    row_failed "said: $said"
+[[ "$said" != *"velqor-unreal.desktop"* ]] || row_failed "said: $said"
+ok
+
 # -- The entry's command ----------------------------------------------------
 
 # A handler copy that is velqor itself, for rows that open links.
