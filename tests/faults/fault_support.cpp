@@ -16,8 +16,11 @@ namespace faults {
 
 std::vector<std::string> ChildEnvironment(const std::string& root, const std::vector<std::string>& env) {
     // A desktop that xdg-open detects: "Well Done!" then holds no note on what
-    // xdg-open's generic mode cannot open.
-    std::vector<std::string> all = {"VELQOR_SYSTEM_ROOT=" + root, "VELQOR_KILL_AT", "XDG_CURRENT_DESKTOP=GNOME"};
+    // xdg-open's generic mode cannot open. Each root has a desktop of its own
+    // beside it: an entry left by another root's patch would be named.
+    std::vector<std::string> all = {"VELQOR_SYSTEM_ROOT=" + root, "VELQOR_KILL_AT", "XDG_CURRENT_DESKTOP=GNOME",
+                                    "XDG_DATA_HOME=" + root + ".home/data",
+                                    "XDG_CONFIG_HOME=" + root + ".home/config"};
     all.insert(all.end(), env.begin(), env.end());
     return all;
 }

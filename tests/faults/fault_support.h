@@ -22,7 +22,8 @@ public:
 
 using testsupport::Outcome;
 
-// A child with VELQOR_SYSTEM_ROOT set to `root`, VELQOR_KILL_AT removed, and
+// A child with VELQOR_SYSTEM_ROOT set to `root`, the desktop's folders in
+// `root`.home, VELQOR_KILL_AT removed, and
 // the extra environment entries ("NAME=value") given.
 std::vector<std::string> ChildEnvironment(const std::string& root, const std::vector<std::string>& env);
 
