@@ -120,3 +120,89 @@ ENTRY
     done
     update-desktop-database "$1"
 }
+
+# -- The desktops' own roads: GNOME (gio open), KDE Plasma 5 (kde-open5),
+# Xfce (exo-open), each as xdg-open reaches it under that desktop's session.
+
+# The session variables each desktop sets, as assignments for env.
+session_of() {  # session_of DESKTOP
+    case $1 in
+        GNOME) echo XDG_CURRENT_DESKTOP=GNOME ;;
+        KDE) echo XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 KDE_FULL_SESSION=true ;;
+        XFCE) echo XDG_CURRENT_DESKTOP=XFCE ;;
+    esac
+}
+opener_of() {  # opener_of DESKTOP: what xdg-open hands links to there
+    case $1 in GNOME) echo "gio open" ;; KDE) echo kde-open5 ;; XFCE) echo exo-open ;; esac
+}
+
+# The links of every road, what they start and what the game gets: on GNOME
+# (and through the portal) exactly as clicked; on KDE, kde-open5 writes each %
+# that starts no %XX as %25, as Chromium does; on Xfce the links are handed
+# on as a browser hands them (exo-open never ends on a bare %, which no
+# browser hands on). Velqor writes back what kde-open5 decodes (%20, %C3%BC).
+# Each: link, game (UT2003 or UT), then the game's address on GNOME, KDE, Xfce
+# (for UT the link itself).
+road_links=(
+  'ut2k3://127.0.0.1:7777/'                      UT2003
+      '127.0.0.1:7777' '127.0.0.1:7777' '127.0.0.1:7777'
+  'ut2k3://127.0.0.1:7777/?Name=Player%20One'    UT2003
+      '127.0.0.1:7777?Name=Player%20One' '127.0.0.1:7777?Name=Player%20One' '127.0.0.1:7777?Name=Player%20One'
+  'ut2k3://127.0.0.1:7777/?Name=J%C3%BCrgen'     UT2003
+      '127.0.0.1:7777?Name=J%C3%BCrgen' '127.0.0.1:7777?Name=J%C3%BCrgen' '127.0.0.1:7777?Name=J%C3%BCrgen'
+  'ut2k3://127.0.0.1:7777/?Name=%HOME%'          UT2003
+      '127.0.0.1:7777?Name=%HOME%' '127.0.0.1:7777?Name=%25HOME%25' '127.0.0.1:7777?Name=%25HOME%25'
+  'unreal://127.0.0.1:7778/?Name=Player%20One'   UT
+      'unreal://127.0.0.1:7778/?Name=Player%20One' 'unreal://127.0.0.1:7778/?Name=Player%20One' 'unreal://127.0.0.1:7778/?Name=Player%20One'
+  'unreal://127.0.0.1:7778/?Name=J%C3%BCrgen'    UT
+      'unreal://127.0.0.1:7778/?Name=J%C3%BCrgen' 'unreal://127.0.0.1:7778/?Name=J%C3%BCrgen' 'unreal://127.0.0.1:7778/?Name=J%C3%BCrgen'
+)
+road_column() {  # road_column DESKTOP: the column of its address in road_links
+    case $1 in KDE) echo 3 ;; XFCE) echo 4 ;; *) echo 2 ;; esac
+}
+
+# A link as a browser hands it on: each % that starts no %XX as %25.
+browser_form() { perl -pe 's/%(?![0-9A-Fa-f]{2})/%25/g' <<<"$1"; }
+
+# Entries that only record what reached them, in FOLDER: a web browser, the
+# default for http and https (kde-open5 hands a link whose address is no host
+# name to the web browser, as http://...), and a probe for the scheme
+# velqor-probe, through which a test sees what a desktop hands an entry.
+plant_recorders() {  # plant_recorders APPLICATIONS FOLDER
+    local apps=$1 folder=$2 name
+    mkdir -p "$folder"
+    for name in web probe; do
+        cat > "$folder/$name" <<RECORD
+#!/bin/sh
+printf '%s' "\$1" > "$folder/$name.part" && mv "$folder/$name.part" "$folder/$name.got"
+RECORD
+        chmod +x "$folder/$name"
+    done
+    printf '[Desktop Entry]\nType=Application\nName=Web (test)\nExec=%s %%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n' \
+        "$folder/web" > "$apps/velqor-test-web.desktop"
+    printf '[Desktop Entry]\nType=Application\nName=Probe (test)\nExec=%s %%u\nMimeType=x-scheme-handler/velqor-probe;\nNoDisplay=true\n' \
+        "$folder/probe" > "$apps/velqor-test-probe.desktop"
+    xdg-mime default velqor-test-web.desktop x-scheme-handler/http x-scheme-handler/https
+    xdg-mime default velqor-test-probe.desktop x-scheme-handler/velqor-probe
+    recorders=$folder
+}
+# What DESKTOP's opener hands an entry for LINK: the link under the probe's
+# scheme, opened there (empty when nothing arrived).
+handed_on_by() {  # handed_on_by DESKTOP LINK
+    local scheme=${2%%:*}
+    rm -f "$recorders/probe.got"
+    env $(session_of "$1") timeout -k 1 20 xdg-open "velqor-probe${2#"$scheme"}" >/dev/null 2>&1 </dev/null || true
+    for _ in $(seq 20); do [ -f "$recorders/probe.got" ] && break; sleep 0.05; done
+    [ -f "$recorders/probe.got" ] && { printf '%s' "$scheme"; sed 's/^velqor-probe//' "$recorders/probe.got"; }
+}
+# Names a desktop's own change to a link, where there is one.
+say_handed_on() {  # say_handed_on DESKTOP LINK
+    local handed
+    [ "$1" = GNOME ] && return 0
+    handed=$(handed_on_by "$1" "$2")
+    if [ -z "$handed" ]; then echo "   $(opener_of "$1") hands nothing on to the entry"
+    elif [ "$handed" != "$2" ]; then echo "   $(opener_of "$1") hands it on as ${handed:0:120}"
+    fi
+}
+# web_got: what the recording web browser got, and forgets it.
+web_got() { [ -f "$recorders/web.got" ] && { cat "$recorders/web.got"; rm -f "$recorders/web.got"; }; }

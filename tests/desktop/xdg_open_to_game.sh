@@ -5,10 +5,15 @@
 #   xdg_open_to_game.sh VELQOR VELQOR-OPEN VELQOR-REG HOSTILE-LINKS-SCRIPT [SCREENSHOT-FOLDER]
 # The ut2k3 road goes through GIO (XDG_CURRENT_DESKTOP=GNOME): xdg-open's own
 # generic mode takes a scheme with a digit for a file name. unreal goes both ways.
+# Then the same links and hostile links through KDE Plasma 5's kde-open5 and
+# Xfce's exo-open, each under its session's variables, and through the desktop
+# portal as a sandboxed browser calls it (a second patch, without
+# update-desktop-database), with the GTK backend on GNOME and KDE's on KDE.
+# Openers and the portal run on a session bus of the test's own.
 set -euo pipefail
 velqor=$1 open=$2 reg=$3 hostile=$4 shots=${5:-}
 : "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
-for tool in xdg-open gio desktop-file-validate xdotool; do
+for tool in xdg-open gio desktop-file-validate xdotool kde-open5 exo-open dbus-daemon gdbus perl; do
     command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
 done
 
@@ -16,12 +21,17 @@ source "$(dirname "$0")/../support/on_display.sh"
 throwaway_root desktop
 source "$(dirname "$0")/desktop_checks.sh"
 source "$(dirname "$0")/stand_in_games.sh"
+source "$(dirname "$0")/../support/session_bus.sh"
+trap 'end_session_bus; remove_root' EXIT
 
-export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
+export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config \
+    XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime
 # Named in hostile links; its value must reach no game.
 export VELQOR_CANARY=canary-9b2c
-unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION KDE_SESSION_VERSION BROWSER
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+start_session_bus "$root/bus"
 apps=$XDG_DATA_HOME/applications
 
 step "fake installs of both games; UT2003 holds the unreal scheme; a mimeapps.list with other entries"
@@ -44,12 +54,15 @@ fi
 
 # Opens a link and waits for everything it started: the started programs keep
 # the output pipe open until they end.
+# Without a display (the hostile links), kde-open5 draws on Qt's offscreen
+# platform.
 open_link() {  # open_link DESKTOP LINK: prints what xdg-open said
     forget_starts
     if [ "$1" = generic ]; then
         xdg-open "$2" 2>&1 || echo "(xdg-open failed)"
     else
-        XDG_CURRENT_DESKTOP=$1 xdg-open "$2" 2>&1 || echo "(xdg-open failed)"
+        env $(session_of "$1") $([ -n "${DISPLAY:-}" ] || echo QT_QPA_PLATFORM=offscreen) timeout -k 1 60 xdg-open "$2" 2>&1 ||
+            echo "(xdg-open failed)"
     fi
 }
 
@@ -128,4 +141,111 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     judge_start "$name" "$expected" "$got" $right "started $n times as '$as'" || failures=$((failures + 1))
 done
 [ $failures -eq 0 ] || fail "$failures hostile links went wrong"
-echo "PASS: patch, desktop entries, mimeapps.list, xdg-open to both games, hostile links"
+
+step "each desktop's road: the links as clicked, each desktop's own change to them named"
+plant_recorders "$apps" "$root/recorders"
+for desktop in GNOME KDE XFCE; do
+    column=$(road_column $desktop)
+    for ((i = 0; i < ${#road_links[@]}; i += 5)); do
+        link=${road_links[i]} game=${road_links[i+1]} address=${road_links[i+column]}
+        handed=$link
+        [ $desktop = XFCE ] && handed=$(browser_form "$link")
+        step "$desktop ($(opener_of $desktop)): $link"
+        [ "$handed" = "$link" ] || echo "   a browser hands it on as $handed"
+        say_handed_on $desktop "$handed"
+        out=$(open_link $desktop "$handed")
+        if [ $game = UT2003 ]; then expect_start UT2003.exe 2 "$address" "$desktop, $link"
+        else expect_start unrealtournament.exe 1 "\"$address\"" "$desktop, $link"; fi
+        record=("$root"/starts/*.arg)
+        echo "   the game got $(cat "${record[0]}")"
+    done
+done
+
+for desktop in KDE XFCE; do
+    step "hostile links through xdg-open ($desktop: $(opener_of $desktop)), as for GNOME"
+    failures=0
+    for ((i = 0; i < ${#cases[@]}; i += 3)); do
+        name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
+        handed=$link
+        [ $desktop = XFCE ] && handed=$(browser_form "$link")
+        rm -f "$recorders/web.got"
+        out=$(DISPLAY= open_link $desktop "$handed")
+        n=$(started)
+        web=$(web_got || true)
+        if [ "$n" = 0 ]; then
+            if [ -n "$web" ]; then echo "   $name: not started; $(opener_of $desktop) handed it to the web browser as ${web:0:60}"
+            else echo "   $name: not started"; fi
+            continue
+        fi
+        [ -z "$web" ] || { echo "FAIL [$name]: the web browser was started too, with ${web:0:100}" >&2; failures=$((failures + 1)); }
+        record=("$root"/starts/*.arg)
+        got=$(cat "${record[0]}")
+        as=$(cat "${record[0]%.arg}")
+        right=0
+        [ "$n" = 1 ] && [ "$as" = "1 2 UT2003.exe" ] && right=1
+        judge_start "$name" "$expected" "$got" $right "started $n times as '$as'" || failures=$((failures + 1))
+    done
+    [ $failures -eq 0 ] || fail "$failures hostile links went wrong on $desktop"
+done
+
+step "a second patch, without update-desktop-database: Velqor writes the desktop database itself"
+rm -f "$apps/mimeinfo.cache"
+mkdir -p "$root/no-database-tool"
+printf '#!/bin/sh\nPATH=%s exec %s\n' "$root/no-database-tool" "$(realpath "$velqor")" > "$root/velqor-without-the-tool"
+chmod +x "$root/velqor-without-the-tool"
+patch_by_click "$root/velqor-without-the-tool" desktop-well-done-without-the-tool.png
+[ "$(cat "$apps/mimeinfo.cache")" = $'[MIME Cache]\nx-scheme-handler/unreal=velqor-unreal.desktop;\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;' ] ||
+    fail "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
+sed 's/^/   /' "$apps/mimeinfo.cache"
+
+# portal_link LINK: OpenURI from a sandboxed caller, then waits for the end
+# of the road: a start, or the handler's box (closed), or nothing in 10 s.
+portal_link() {
+    forget_starts
+    answer=$(portal_open_as_sandboxed "$root/sandbox" "$1")
+    [[ "$answer" == "(objectpath "* ]] || fail "OpenURI answered: $answer"
+    outcome="not started"
+    for _ in $(seq 100); do
+        if [ "$(started)" != 0 ]; then outcome=started; sleep 0.2; break; fi
+        if box=$(xdotool search --onlyvisible --name '^velqor$' 2>/dev/null | head -n1) && [ -n "$box" ]; then
+            xdotool mousemove --window "$box" 5 5 key Return
+            for _ in $(seq 50); do xdotool search --onlyvisible --name '^velqor$' >/dev/null 2>&1 || break; sleep 0.1; done
+            outcome="refused by the handler"
+            break
+        fi
+        sleep 0.1
+    done
+}
+for desktop in GNOME KDE; do
+    backend=gtk
+    [ $desktop = KDE ] && backend=kde
+    step "the desktop portal (xdg-desktop-portal, its $backend backend) on a $desktop session, called as a sandboxed app"
+    # The portal takes its backend from the session it starts in: a bus of its own.
+    end_session_bus
+    export $(session_of $desktop)
+    start_session_bus "$root/bus-$desktop"
+    for ((i = 0; i < ${#road_links[@]}; i += 5)); do
+        link=${road_links[i]} game=${road_links[i+1]} address=${road_links[i+2]}
+        portal_link "$link"
+        if [ $game = UT2003 ]; then expect_start UT2003.exe 2 "$address" "portal, $link"
+        else expect_start unrealtournament.exe 1 "\"$address\"" "portal, $link"; fi
+        record=("$root"/starts/*.arg)
+        echo "   $link: the game got $(cat "${record[0]}")"
+    done
+    failures=0
+    for ((i = 0; i < ${#cases[@]}; i += 3)); do
+        name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
+        portal_link "$link"
+        if [ "$outcome" != started ]; then echo "   $name: $outcome"; continue; fi
+        record=("$root"/starts/*.arg)
+        n=$(started) got=$(cat "${record[0]}") as=$(cat "${record[0]%.arg}")
+        right=0
+        [ "$n" = 1 ] && [ "$as" = "1 2 UT2003.exe" ] && right=1
+        judge_start "$name" "$expected" "$got" $right "started $n times as '$as'" || failures=$((failures + 1))
+    done
+    [ $failures -eq 0 ] || fail "$failures hostile links went wrong through the portal on $desktop"
+    unset XDG_CURRENT_DESKTOP KDE_SESSION_VERSION KDE_FULL_SESSION
+done
+end_session_bus
+
+echo "PASS: patch, desktop entries, mimeapps.list, xdg-open to both games on GNOME, KDE and Xfce, the portal, hostile links"
