@@ -88,17 +88,36 @@ void FileCopy(const std::u16string& source, const std::u16string& destination);
 // is larger than `limit` bytes, or when it cannot be read.
 bool ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t limit);
 
-// Held by one patch at a time, for this user: from its first look at the
-// registry to its last write, so that no other patch reads or saves a state
-// halfway between two.
+// Held by one patch at a time: from its first look at the registry to its
+// last write, so that no other patch reads or saves a state halfway between
+// two.
 class PatchLock {
 public:
     virtual ~PatchLock() = default;
 };
-// Waits at most `seconds` for the patch that holds the lock to end (a patch
-// that was ended midway holds it no longer). Null when it was still held
-// then; throws Error when the lock cannot be made at all.
-std::unique_ptr<PatchLock> LockPatches(int seconds);
+// Takes the lock when no other patch holds it, at once: a file,
+// velqor-patch.lock, in each folder of the undo file that the patch uses
+// (UndoFolder: the user's own, and for an administrator the
+// administrators' too), made so that no other account may open it, so that
+// none can hold it. A patch that was ended midway holds it no longer. Null
+// while another patch holds it; throws Error when it cannot be made, or when
+// something that is not Velqor's lock has its name, saying so.
+std::unique_ptr<PatchLock> TryLockPatches(bool administrator);
+
+// While it lives, the program's windows take no input but go on answering
+// the system and drawing themselves, as while a patch waits for another.
+class WaitingWindows {
+public:
+    WaitingWindows();
+    ~WaitingWindows();
+    WaitingWindows(const WaitingWindows&) = delete;
+    WaitingWindows& operator=(const WaitingWindows&) = delete;
+    // Handles the windows' events for about this long, then returns.
+    void Wait(int milliseconds);
+
+private:
+    std::vector<std::uintptr_t> disabled_;  // the windows it took input from
+};
 
 // Writes the file, all or nothing as FileCopy: a file already there is
 // replaced only by the whole new contents. Throws Error on failure.

@@ -7,8 +7,25 @@ namespace patch {
 
 namespace {
 
-// How long a patch waits for another to end.
+// How long a patch waits for another to end, in rounds of a tenth of a second.
 constexpr int lockSeconds = 15;
+constexpr int roundMilliseconds = 100;
+
+// Says that the patch waits while it lives, and that it waits no longer at its end.
+class Waiting {
+public:
+    explicit Waiting(const std::function<void(bool)>& said) : said_(said) {
+        if (said_) said_(true);
+    }
+    ~Waiting() {
+        if (said_) said_(false);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+private:
+    const std::function<void(bool)>& said_;
+};
 
 }  // namespace
 
@@ -20,13 +37,23 @@ std::u16string PatchResult::MessageText() const {
     return text;
 }
 
-PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
+PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder,
+                     const std::function<void(bool)>& waiting) {
     // One patch at a time: another one's writes would otherwise be saved as
-    // the state before this one.
+    // the state before this one. While it waits, the windows keep answering.
     std::unique_ptr<sys::PatchLock> lock;
     std::u16string locked;
     try {
-        lock = sys::LockPatches(lockSeconds);
+        const bool administrator = sys::IsAdministrator();
+        lock = sys::TryLockPatches(administrator);
+        if (!lock) {
+            sys::WaitingWindows windows;
+            const Waiting said(waiting);
+            for (int round = 0; !lock && round < lockSeconds * 1000 / roundMilliseconds; ++round) {
+                windows.Wait(roundMilliseconds);
+                lock = sys::TryLockPatches(administrator);
+            }
+        }
     } catch (const sys::Error& error) {
         locked = error.Message();
     }

@@ -2,6 +2,7 @@
 // what the main window must show, and Form1 shows it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,11 @@ struct PatchResult {
     std::u16string MessageText() const;
 };
 
-// Registers both schemes and installs the handler copy.
-PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder);
+// Registers both schemes and installs the handler copy. While another patch
+// holds the lock, it waits, the windows answering but taking no input, and
+// calls `waiting` with true as it starts to wait and false when it ends.
+PatchResult RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder,
+                     const std::function<void(bool)>& waiting = {});
 
 // True when a file (not a folder) exists at the path.
 Boolean FileExists(const std::u16string& path);

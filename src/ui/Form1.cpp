@@ -35,7 +35,14 @@ void Form1::checkStatus() {
 }
 
 void Form1::RunPatch(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
-    patch::PatchResult result = patch::RunPatch(utFolder, ut2003Folder);
+    // While another patch runs, the status line says that this one waits.
+    patch::PatchResult result = patch::RunPatch(utFolder, ut2003Folder, [this](bool waiting) {
+        if (waiting) {
+            SetText("statut2k3", u"Velqor is waiting for another patch to end...");
+        } else {
+            checkStatus();
+        }
+    });
     if (!result.message.empty()) sys::MsgBox(result.MessageText());
     if (result.refresh) checkStatus();
 }

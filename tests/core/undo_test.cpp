@@ -455,5 +455,5 @@ TEST_F(Undo, EachAccountKeepsItsOwnFileAndTakesInTheOther) {
 
     SetUp();
     fake::undoFolders().problem = u"The folder c:\\ProgramData\\Velqor ... could be changed by another account";
-    ExpectNothingChanged(u"Could not save what the patch replaces: The folder c:\\ProgramData\\Velqor");
+    ExpectNothingChanged(u"The folder c:\\ProgramData\\Velqor ... could be changed by another account");
 }

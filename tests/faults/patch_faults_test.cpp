@@ -253,25 +253,60 @@ TEST_F(Installs, ThreePatchesAtOnceSaveTheStateBeforeThem) {
 }
 
 // While another patch holds the lock, a patch waits; one that waits in vain
-// says so and changes nothing.
+// says so and changes nothing. The lock is a file in the undo file's folder;
+// a lock of the system root's folder, which any account may take, stops no
+// patch.
 TEST_F(Installs, PatchWaitsForAnotherThenGivesUp) {
     const std::string root = FreshRoot("held");
-    const int held = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
+    const int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_SH), 0);
+    const Outcome first = Patch(root);
+    EXPECT_EQ(first.out, "Well Done!\n") << first.err;
+    close(folder);
+
+    const std::string lockFile = root + "/drive_c/ProgramData/Velqor/velqor-patch.lock";
+    const int held = open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0) << lockFile;
     ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string undo = root + "/drive_c/ProgramData/Velqor/velqor-undo.reg";
+    const std::string saved = ReadFile(undo);
     const std::string before = Exported(root);
-    const Outcome refused = Patch(root);
+    const Outcome refused = Patch(root, "c:\\ut_b", "c:\\ut2003_b");
     EXPECT_EQ(refused.out,
               "Another patch is running: Velqor waited 15 seconds for it to end. Patch again once it has ended.\n"
               "Nothing was changed.\n");
     EXPECT_EQ(Exported(root), before);
-    EXPECT_FALSE(Exists(root + "/drive_c/ProgramData/Velqor/velqor-undo.reg"));
+    EXPECT_EQ(ReadFile(undo), saved);
 
     // Let go while a patch waits: it goes on to the end.
-    Child waiting({patcher, "patch", "c:\\ut", "c:\\ut2003"}, root);
+    Child waiting({patcher, "patch", "c:\\ut_b", "c:\\ut2003_b"}, root);
     close(held);
     const Outcome done = waiting.Wait();
-    EXPECT_EQ(done.out, "Well Done!\n") << done.err;
+    EXPECT_EQ(done.out.rfind("Well Done!\n", 0), 0u) << done.out << done.err;
+}
+
+// Something else under the lock's name: the patch says so, and changes nothing.
+TEST_F(Installs, SomethingElseUnderTheLocksNameIsNamed) {
+    const struct {
+        const char* what;
+        const char* said;
+    } cases[] = {{"a folder", "is a folder"}, {"a link", "is a symbolic link"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = FreshRoot(std::string("name-") + c.what[2]);
+        const std::string folder = root + "/drive_c/ProgramData/Velqor";
+        MakeFolders(folder);
+        if (std::string(c.what) == "a folder") MakeFolders(folder + "/velqor-patch.lock");
+        else ASSERT_EQ(symlink((root + "/elsewhere").c_str(), (folder + "/velqor-patch.lock").c_str()), 0);
+        const std::string before = Exported(root);
+        const Outcome refused = Patch(root);
+        EXPECT_EQ(refused.out, "The patch lock c:\\ProgramData\\Velqor\\velqor-patch.lock " + std::string(c.said) +
+                                   ": something that is not Velqor's lock has its name. Look at it, remove it, then "
+                                   "patch again.\nNothing was changed.\n");
+        EXPECT_EQ(Exported(root), before);
+        EXPECT_FALSE(Exists(root + "/elsewhere"));
+    }
 }
 
 // A store that another process holds locked: the patch cannot tell what is

@@ -156,5 +156,21 @@ refused_first "The longest value it would save is the default value of HKEY_CLAS
 [ ! -e "$c/ProgramData/Velqor/velqor-undo.reg" ] || row_failed "a file was written"
 row_done
 
+fresh "the patch lock against the other account"
+# What any account could hold before: a lock of the system root's folder.
+as_other flock -s "$VELQOR_SYSTEM_ROOT" sleep 30 & holder=$!
+sleep 0.3
+started=$SECONDS
+patch 'c:\ut' 'c:\ut2003'
+kill $holder; wait $holder 2>/dev/null || true
+[[ "$said" == "Well Done!"* ]] || row_failed "said: $said"
+[ $((SECONDS - started)) -lt 10 ] || row_failed "the patch waited for the other account's lock"
+for lock in "$c/ProgramData/Velqor/velqor-patch.lock" "$c/users/"*/AppData/Local/Velqor/velqor-patch.lock; do
+    [ -f "$lock" ] || row_failed "no lock file $lock"
+    cannot "open the patch lock $lock" flock -n "$lock" true
+done
+undone
+row_done
+
 [ $failures -eq 0 ] || { echo "FAIL: $failures checks failed" >&2; exit 1; }
 echo "PASS: no other account changes what the closing message names"

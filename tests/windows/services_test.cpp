@@ -314,3 +314,24 @@ TEST_F(Copy, KilledCopyLeavesNothingHalfDone) {
 }
 
 }  // namespace
+
+// The folders of the undo file and the patch lock, as the system gives them:
+// the administrators' one in the common application data with a rule of its
+// own, trusted once made; a lock that a second taker finds held, and takes
+// once it is let go.
+TEST(UndoFolder, MadeTrustedAndLocked) {
+    const std::u16string machine = sys::UndoFolder(true, true), user = sys::UndoFolder(false, true);
+    const auto endsWith = [](const std::u16string& text, const std::u16string& tail) {
+        return text.size() >= tail.size() &&
+               sys::ToAnsi(text.substr(text.size() - tail.size())) == sys::ToAnsi(tail);
+    };
+    EXPECT_TRUE(endsWith(machine, u"\\ProgramData\\Velqor")) << sys::ToAnsi(machine);
+    EXPECT_TRUE(endsWith(user, u"\\AppData\\Local\\Velqor")) << sys::ToAnsi(user);
+    EXPECT_EQ(sys::UndoFolder(true, false), machine);
+    std::unique_ptr<sys::PatchLock> first = sys::TryLockPatches(true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(sys::TryLockPatches(true), nullptr);
+    EXPECT_EQ(sys::TryLockPatches(false), nullptr) << "the user's lock is held too";
+    first.reset();
+    EXPECT_NE(sys::TryLockPatches(false), nullptr);
+}
