@@ -158,8 +158,11 @@ row_done
 
 fresh "the patch lock against the other account"
 # What any account could hold before: a lock of the system root's folder.
-as_other flock -s "$VELQOR_SYSTEM_ROOT" sleep 30 & holder=$!
-sleep 0.3
+# (setpriv, then bash, then sleep in one process: killed, the lock goes.)
+setpriv --reuid=$other --regid=$other --clear-groups -- \
+    bash -c 'exec 9<"$0" && flock -s 9 && exec sleep 30' "$VELQOR_SYSTEM_ROOT" & holder=$!
+for _ in $(seq 50); do flock -n "$VELQOR_SYSTEM_ROOT" true || break; sleep 0.1; done
+flock -n "$VELQOR_SYSTEM_ROOT" true && row_failed "the other account's lock was not taken"
 started=$SECONDS
 patch 'c:\ut' 'c:\ut2003'
 kill $holder; wait $holder 2>/dev/null || true
