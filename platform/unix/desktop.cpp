@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop_entry.h"
+#include "shared/desktop_entry.h"
 #include "platform.h"
 #include "unix.h"
 

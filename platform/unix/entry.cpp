@@ -1,7 +1,7 @@
 // The entry point on Linux's main(): Main first, then the windows' events until
 // the last window has closed.
-#include "common/exit_status.h"
-#include "common/report_exception.h"
+#include "shared/exit_status.h"
+#include "shared/report_exception.h"
 #include "platform.h"
 #include "unix.h"
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/copy_error.h"
+#include "shared/copy_error.h"
 #include "platform.h"
 #include "unix.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "assets.h"
-#include "common/report_exception.h"
+#include "shared/report_exception.h"
 #include "display.h"
 #include "form_peer.h"
 #include "look.h"

@@ -13,7 +13,7 @@
 
 #include <cerrno>
 
-#include "common/hex_text.h"
+#include "shared/hex_text.h"
 #include "unix.h"
 
 namespace unixsys {

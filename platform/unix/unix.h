@@ -15,7 +15,7 @@
 //   the copy of a file (file_copy.cpp, temporary_file.cpp), whether a file is
 //   a whole program (whole_program.cpp), the command line
 //   (command_line.cpp), the running program (program.cpp), its exit status
-//   (common/exit_status.cpp).
+//   (shared/exit_status.cpp).
 // - The Linux desktop: URL schemes registered as desktop entries (desktop.cpp).
 // - Objects: one COM class, "Scripting.FileSystemObject", with one method,
 //   FileExists (object.cpp).

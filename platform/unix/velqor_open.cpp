@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "desktop_entry.h"
+#include "shared/desktop_entry.h"
 #include "platform.h"
 #include "unix.h"
 

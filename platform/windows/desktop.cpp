@@ -15,7 +15,7 @@
 // shows a Unix link as the file it names: a mimeapps.list that is a link is
 // written where the link leads, found with GetFinalPathNameByHandleW, and the
 // link stays.
-#include "desktop_entry.h"
+#include "shared/desktop_entry.h"
 #include "win.h"
 
 namespace {

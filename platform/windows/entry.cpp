@@ -4,8 +4,8 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include "common/exit_status.h"
-#include "common/report_exception.h"
+#include "shared/exit_status.h"
+#include "shared/report_exception.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // OLE for the picture loader, the shell's folder dialog and COM objects,

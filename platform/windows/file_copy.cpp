@@ -7,7 +7,7 @@
 // what a killed copy left can be opened and so removed, a copy in progress
 // cannot. Paths go to the wide functions: the program's own folder may hold
 // any name, whatever the ANSI code page.
-#include "common/copy_error.h"
+#include "shared/copy_error.h"
 #include "win.h"
 
 #include <vector>

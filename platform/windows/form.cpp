@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/report_exception.h"
+#include "shared/report_exception.h"
 #include "controls.h"
 #include "dpi.h"
 #include "forms.h"

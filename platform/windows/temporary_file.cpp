@@ -1,7 +1,7 @@
 // win.h's files written whole beside their destination: the handler copy
 // (file_copy.cpp) and, under Wine, the desktop's files (desktop.cpp). Wide
 // functions throughout: a path may hold any character.
-#include "common/hex_text.h"
+#include "shared/hex_text.h"
 #include "win.h"
 
 extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);  // RtlGenRandom, advapi32

@@ -1,9 +1,8 @@
 #include "patch/folders.h"
 
-#include "common/path_names.h"
-
 #include <vector>
 
+#include "common/path_names.h"
 #include "common/text.h"
 #include "platform.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/copy_error.h"
+#include "shared/copy_error.h"
 #include "contract.h"
 #include "platform.h"
 #include "support/test_files.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "desktop_entry.h"
+#include "shared/desktop_entry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_entry.h"
+#include "shared/desktop_entry.h"
 
 int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "--wine-launcher") {

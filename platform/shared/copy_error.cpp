@@ -1,4 +1,4 @@
-#include "common/copy_error.h"
+#include "shared/copy_error.h"
 
 namespace sys {
 

@@ -1,6 +1,6 @@
 // The report of whatever escapes Main or an event, written once for both
 // platforms on sys:: calls alone.
-#include "report_exception.h"
+#include "shared/report_exception.h"
 
 #include <exception>
 #include <new>

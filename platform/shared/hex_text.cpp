@@ -1,5 +1,5 @@
 // sys::HexText: two lower-case hexadecimal digits for each byte.
-#include "common/hex_text.h"
+#include "shared/hex_text.h"
 
 namespace sys {
 

@@ -1,5 +1,5 @@
 // sys::SetExitStatus and ExitStatus: a plain word, read by the entry point when Main and the events are done.
-#include "common/exit_status.h"
+#include "shared/exit_status.h"
 
 #include "platform.h"
 

@@ -1,5 +1,5 @@
 // The desktop entry and mimeapps.list texts, written once for both platforms.
-#include "desktop_entry.h"
+#include "shared/desktop_entry.h"
 
 namespace desktop {
 
