@@ -8,6 +8,9 @@
 // counterparts (RegOpenKeyA, SHBrowseForFolderA, ...) take ANSI texts, as the
 // system does; the program converts with ToAnsi/FromAnsi at that boundary.
 //
+// One group for each service, each implemented by the file it names, of the
+// same name in windows/ and in unix/ (or once for both, in shared/).
+//
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,9 @@
 
 #include "status_codes.h"
 
-// Provided by the program: the start-up routine that the platform runs first.
+// Provided by the program: the start-up routine. The platform's entry point
+// (entry.cpp) runs it first, before any window exists, then handles events
+// until no window is loaded.
 namespace Module1 {
 void Main();
 }
@@ -27,8 +32,9 @@ void Main();
 namespace sys {
 
 // ---------------------------------------------------------------------------
-// Errors. A service that cannot do its job throws Error; what nobody catches
-// reaches ReportUnhandledError, which shows the message and ends the program.
+// Errors: report.cpp. A service that cannot do its job throws Error; what
+// nobody catches reaches ReportUnhandledError, which shows the message and
+// ends the program.
 class Error {
 public:
     Error(std::int32_t number, std::u16string message)
@@ -45,48 +51,92 @@ private:
 [[noreturn]] void ReportUnhandledError(const std::u16string& message);
 
 // ---------------------------------------------------------------------------
-// Text at the system boundary: the system's ANSI code page. A character the code
-// page cannot hold becomes "?".
+// Text at the system boundary: ansi.cpp. The system's ANSI code page; a
+// character the code page cannot hold becomes "?".
 std::string ToAnsi(std::u16string_view text);
 std::u16string FromAnsi(std::string_view ansi);
+
+// ---------------------------------------------------------------------------
+// Status codes in words: status_text.cpp.
 
 // The system's own wording of a status code that a system function returned
 // (a Win32 error code), without a closing line break.
 std::u16string StatusText(std::int32_t status);
 
 // ---------------------------------------------------------------------------
-// Start-up and the running program.
-//
-// The platform's entry point runs Module1's Main first, before any window
-// exists, then handles events until no window is loaded.
+// The command line: command_line.cpp.
 
 // The arguments part of the command line as one text; empty when there is none.
 std::u16string CommandLineText();
+
+// ---------------------------------------------------------------------------
+// The running program's file: program.cpp.
+
 // The folder of the running executable, without a closing backslash.
 std::u16string ProgramFolder();
 // The full path of the running executable file.
 std::u16string ProgramPath();
+
+// ---------------------------------------------------------------------------
+// The exit status: shared/exit_status.cpp.
 
 // The status the program ends with when it ends by itself (Main has returned
 // and no window is left); 0 until set. The report of unhandled errors ends it
 // with 1 whatever was set.
 void SetExitStatus(int status);
 
+// ---------------------------------------------------------------------------
+// Processes: process.cpp.
+
 // Starts the program that the command names, with the window style (2: minimized
 // and activated), and returns at once without waiting. Throws Error when the
 // program cannot be started.
 void StartProcess(const std::u16string& command, int windowStyle);
+
+// ---------------------------------------------------------------------------
+// Files: file_copy.cpp. Copied, read and written whole; a copy's way
+// checked before anything is written.
 
 // Afterwards the destination holds the source's contents. Throws Error on failure.
 // All or nothing: a copy that fails or is ended never leaves part of the file
 // under the destination's name.
 void FileCopy(const std::u16string& source, const std::u16string& destination);
 
+// What would stop FileCopy from source to destination, found before anything
+// is written: the message FileCopy would fail with (a source that cannot be
+// read, a folder under the destination's name, on Windows a path too long for
+// the copy's temporary name beside it), or the empty text.
+std::u16string CopyProblem(const std::u16string& source, const std::u16string& destination);
+
+// Throws Error when no copy could be written to the destination: its folder
+// takes no new file from this user (errPermissionDenied when the system
+// denies it), with the system's wording of why. Tried by creating a file of
+// a temporary name there, which is removed again at once.
+void CheckCanCopyTo(const std::u16string& destination);
+
+// Removes what copies to the destination that were ended before they finished
+// left beside it; copies still in progress, in any process, are left alone.
+void RemoveUnfinishedCopies(const std::u16string& destination);
+
 // Reads the whole file into `bytes`. Returns false when nothing is at the
 // path; throws Error, saying what stands there, when it is not a file of its
 // own (a folder, a link, which is never followed, a FIFO or a device), when it
 // is larger than `limit` bytes, or when it cannot be read.
 bool ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t limit);
+
+// Writes the file, all or nothing as FileCopy: a file already there is
+// replaced only by the whole new contents. Throws Error on failure.
+void WriteWholeFile(const std::u16string& path, const std::string& bytes);
+
+// ---------------------------------------------------------------------------
+// Whole programs: whole_program.cpp.
+
+// True when the file at the path is a whole program of this system that can be
+// started: not a folder, a truncated file, a few bytes or a text.
+bool IsWholeProgram(const std::u16string& path);
+
+// ---------------------------------------------------------------------------
+// The patch lock, and the windows while a patch waits for it: patch_lock.cpp.
 
 // Held by one patch at a time: from its first look at the registry to its
 // last write, so that no other patch reads or saves a state halfway between
@@ -119,9 +169,8 @@ private:
     std::vector<std::uintptr_t> disabled_;  // the windows it took input from
 };
 
-// Writes the file, all or nothing as FileCopy: a file already there is
-// replaced only by the whole new contents. Throws Error on failure.
-void WriteWholeFile(const std::u16string& path, const std::string& bytes);
+// ---------------------------------------------------------------------------
+// The undo file's folder, and whose it may be: undo_folder.cpp.
 
 // Whether this process may change the computer's own settings: an
 // administrator's (on Windows one whose token UAC did not filter; on the
@@ -138,36 +187,15 @@ bool IsAdministrator();
 // for others to write), saying why: nothing in it is then used.
 std::u16string UndoFolder(bool machine, bool make);
 
+// ---------------------------------------------------------------------------
+// Importing the undo file: undo_hint.cpp.
+
 // A line for the player that says how to import a registry file that the
 // program saved: open it on Windows, or the command that does it here.
 std::u16string UndoHint(const std::u16string& file);
 
-// Throws Error when no copy could be written to the destination: its folder
-// takes no new file from this user (errPermissionDenied when the system
-// denies it), with the system's wording of why. Tried by creating a file of
-// a temporary name there, which is removed again at once.
-void CheckCanCopyTo(const std::u16string& destination);
-
-// What would stop FileCopy from source to destination, found before anything
-// is written: the message FileCopy would fail with (a source that cannot be
-// read, a folder under the destination's name, on Windows a path too long for
-// the copy's temporary name beside it), or the empty text.
-std::u16string CopyProblem(const std::u16string& source, const std::u16string& destination);
-
-// True when the file at the path is a whole program of this system that can be
-// started: not a folder, a truncated file, a few bytes or a text.
-bool IsWholeProgram(const std::u16string& path);
-
-// Registers the URL scheme with the Linux desktop where the program runs on
-// one (under Wine, and on the stand-in): a desktop entry for links of the
-// scheme, made the default for x-scheme-handler/<scheme>, whose command hands
-// the link, exactly as clicked, to the program that the scheme's registered
-// command starts (`program`, whose command passes the link as "%1"): under
-// Wine that program itself, on the stand-in velqor-open, which reads the
-// registration. On Windows itself it does nothing. Returns the empty text, or
-// a line for the user: what failed or was left alone (nothing of the registry
-// is undone), or which default was replaced. Never throws.
-std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std::u16string& program);
+// ---------------------------------------------------------------------------
+// The command shell that runs a scheme's registered command: command_shell.cpp.
 
 // The text with each %NAME% replaced by the environment variable's value, the
 // name matched without regard to case, as the system expands a REG_EXPAND_SZ
@@ -181,16 +209,29 @@ std::u16string ExpandEnvironment(const std::u16string& text);
 // Windows' reads only a percent sign before a digit, "*", "~" or a letter.
 bool ShellReadsEveryPercent();
 
-// Removes what copies to the destination that were ended before they finished
-// left beside it; copies still in progress, in any process, are left alone.
-void RemoveUnfinishedCopies(const std::u16string& destination);
+// ---------------------------------------------------------------------------
+// The Linux desktop: desktop.cpp.
+
+// Registers the URL scheme with the Linux desktop where the program runs on
+// one (under Wine, and on the stand-in): a desktop entry for links of the
+// scheme, made the default for x-scheme-handler/<scheme>, whose command hands
+// the link, exactly as clicked, to the program that the scheme's registered
+// command starts (`program`, whose command passes the link as "%1"): under
+// Wine that program itself, on the stand-in velqor-open, which reads the
+// registration. On Windows itself it does nothing. Returns the empty text, or
+// a line for the user: what failed or was left alone (nothing of the registry
+// is undone), or which default was replaced. Never throws.
+std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std::u16string& program);
+
+// ---------------------------------------------------------------------------
+// The message box: message_box.cpp.
 
 // A modal message box with one OK button and no icon; returns when closed. With
 // an empty title it is captioned with the application title, "velqor".
 void MsgBox(const std::u16string& text, int style = 0, const std::u16string& title = u"");
 
 // ---------------------------------------------------------------------------
-// Automation objects, created by ProgID and called by method name.
+// Automation objects, created by ProgID and called by method name: object.cpp.
 class Object {
 public:
     virtual ~Object() = default;
@@ -204,7 +245,7 @@ public:
 std::unique_ptr<Object> CreateObject(const std::u16string& progId);
 
 // ---------------------------------------------------------------------------
-// Registry functions, ANSI forms, Win32 meanings and status codes.
+// Registry functions, ANSI forms, Win32 meanings and status codes: registry.cpp.
 // The predefined roots are sign-extended 32-bit values, on 64-bit Windows too.
 using HKey = std::uintptr_t;
 inline constexpr HKey hkeyClassesRoot = static_cast<HKey>(static_cast<std::intptr_t>(std::int32_t(0x80000000u)));
@@ -231,7 +272,7 @@ std::int32_t RegQueryValueExW(HKey key, const char16_t* valueName, std::uint32_t
                               std::uint32_t* type, unsigned char* data, std::uint32_t* size);
 
 // ---------------------------------------------------------------------------
-// Shell functions for the folder picker and for opening a web address.
+// The shell's folder-browse dialog and its messages: shell.cpp.
 using Hwnd = std::uintptr_t;
 using ItemList = std::uintptr_t;  // an item identifier list, 0 for none
 
@@ -263,12 +304,16 @@ ItemList SHBrowseForFolderA(BrowseInfo* info);
 std::int32_t SHGetPathFromIDListA(ItemList items, char* path);
 std::intptr_t SendMessageA(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 char* lstrcatA(char* destination, const char* source);
+
+// ---------------------------------------------------------------------------
+// Opening a file or web address with the program the system has for it:
+// shell_execute.cpp.
 std::intptr_t ShellExecuteA(Hwnd owner, const char* operation, const char* file, const char* parameters,
                             const char* directory, int showCommand);
 
 // ---------------------------------------------------------------------------
-// Windows, described as data and built by the platform. Places and sizes are in
-// twips, 15 to a pixel at 96 dots per inch.
+// Windows, described as data and built by the platform: form.cpp. Places and
+// sizes are in twips, 15 to a pixel at 96 dots per inch.
 
 enum class ControlKind { Frame, TextBox, Button, Label };
 
