@@ -7,10 +7,13 @@ namespace sys {
 std::u16string ExpandEnvironment(const std::u16string& text) {
     DWORD size = ExpandEnvironmentStringsW(winsys::Wide(text), nullptr, 0);
     for (;;) {
-        std::wstring expanded(size, L'\0');
-        const DWORD needed = ExpandEnvironmentStringsW(winsys::Wide(text), expanded.data(), size);
+        // Not std::wstring: its members come from libstdc++'s whole wide-string
+        // instantiation, 35 KB of velqor.exe for this one buffer.
+        std::u16string expanded(size, u'\0');
+        const DWORD needed =
+            ExpandEnvironmentStringsW(winsys::Wide(text), reinterpret_cast<wchar_t*>(expanded.data()), size);
         if (needed == 0) return text;
-        if (needed <= size) return winsys::FromWide(expanded.c_str());
+        if (needed <= size) return winsys::FromWide(winsys::Wide(expanded));
         size = needed;  // a variable changed between the two calls
     }
 }
