@@ -317,8 +317,8 @@ TEST_F(Copy, KilledCopyLeavesNothingHalfDone) {
 
 // The folders of the undo file and the patch lock, as the system gives them:
 // the administrators' one in the common application data with a rule of its
-// own, trusted once made; a lock that a second taker finds held, and takes
-// once it is let go.
+// own, trusted once made; a lock that an event of its old name does not stop,
+// that a second taker finds held, and takes once it is let go.
 TEST(UndoFolder, MadeTrustedAndLocked) {
     const std::u16string machine = sys::UndoFolder(true, true), user = sys::UndoFolder(false, true);
     const auto endsWith = [](const std::u16string& text, const std::u16string& tail) {
@@ -328,7 +328,11 @@ TEST(UndoFolder, MadeTrustedAndLocked) {
     EXPECT_TRUE(endsWith(machine, u"\\ProgramData\\Velqor")) << sys::ToAnsi(machine);
     EXPECT_TRUE(endsWith(user, u"\\AppData\\Local\\Velqor")) << sys::ToAnsi(user);
     EXPECT_EQ(sys::UndoFolder(true, false), machine);
+    // What the lock once was, a name any program may take: it stops no patch.
+    HANDLE squatter = CreateEventW(nullptr, FALSE, FALSE, L"Local\\velqor-patch");
+    ASSERT_NE(squatter, nullptr);
     std::unique_ptr<sys::PatchLock> first = sys::TryLockPatches(true);
+    CloseHandle(squatter);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(sys::TryLockPatches(true), nullptr);
     EXPECT_EQ(sys::TryLockPatches(false), nullptr) << "the user's lock is held too";
