@@ -5,6 +5,8 @@
 # second time); regedit /S imports velqor-undo.reg; the exports before and
 # after are equal byte for byte. The file lives in C:\ProgramData\Velqor; an
 # earlier version's file beside the game, with a line of its own, is left out.
+# The first patch meets another that holds the lock (velqor-wine-probe): the
+# window answers and takes no click until it is let go.
 #
 #   patch_then_undo.sh VELQOR_EXE FAKE_GAME_EXE SCREENSHOT_FOLDER
 #
@@ -39,10 +41,25 @@ for key in unreal ut2k3; do
     [ -s "$drive_c/before-$key.reg" ] || fail "regedit /E did not export $key"
 done
 
-step "two patches by real clicks, the second with another UT folder"
-trap 'kill "${velqor_pid:-}" 2>/dev/null || true' EXIT
+step "a patch that waits for another: the window answers, takes no click, then goes on"
+trap 'kill "${velqor_pid:-}" "${holder:-}" 2>/dev/null || true' EXIT
 start_velqor
-click_patch
+# Another patch, as the probe stands for one: it holds the lock 8 seconds.
+"$wine" "$(dirname "$velqor_exe")/velqor-wine-probe.exe" hold-lock 8 >"$WINEPREFIX/holder.txt" 2>&1 &
+holder=$!
+for _ in $(seq "$(tries 100)"); do grep -q held "$WINEPREFIX/holder.txt" 2>/dev/null && break; sleep 0.2; done
+grep -q held "$WINEPREFIX/holder.txt" || fail "the probe did not take the lock: $(cat "$WINEPREFIX/holder.txt")"
+click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
+sleep 2
+import -window "$main" -strip "$shots/wine-waiting.png"
+# A second click while it waits starts nothing: no box comes.
+click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
+sleep 1
+window_titled velqor >/dev/null && fail "a message box came while the lock was held"
+wait "$holder" || fail "the probe ended with status $?"
+holder=
+step "two patches by real clicks, the second with another UT folder"
+box=$(find_window velqor) || fail "no message box once the lock was let go"
 sleep 0.5
 import -window "$box" -strip "$shots/wine-undo-saved.png"
 close_window "$box"

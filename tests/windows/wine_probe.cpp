@@ -3,11 +3,15 @@
 //   velqor-wine-probe desktop SCHEME PROGRAM    RegisterSchemeWithDesktop; prints its note
 //   velqor-wine-probe remove-copies DESTINATION RemoveUnfinishedCopies
 //   velqor-wine-probe read FILE                 ReadWholeFile; prints "absent", "N bytes" or the error
+//   velqor-wine-probe hold-lock SECONDS         TryLockPatches as an administrator; prints "held" (or
+//                                               "busy", or the error) and holds it that long
 // Output is UTF-8. Exits 0 when the call was made, 64 on a wrong command line.
 #include "win.h"
 
 #include <shellapi.h>
 
+#include <cwchar>
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,8 +32,20 @@ void PrintUtf8(const std::u16string& text) {
 int main() {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr || count < 3) return 64;
+    if (arguments == nullptr || count < 2) return 64;
     const std::wstring verb = arguments[1];
+    if (verb == L"hold-lock" && count == 3) {
+        std::unique_ptr<sys::PatchLock> lock;
+        try {
+            lock = sys::TryLockPatches(true);
+            PrintUtf8(lock ? u"held" : u"busy");
+        } catch (const sys::Error& error) {
+            PrintUtf8(error.Message());
+        }
+        if (lock) Sleep(static_cast<DWORD>(std::wcstoul(arguments[2], nullptr, 10)) * 1000);
+        return 0;
+    }
+    if (count < 3) return 64;
     if (verb == L"desktop" && count == 4) {
         PrintUtf8(sys::RegisterSchemeWithDesktop(winsys::FromWide(arguments[2]), winsys::FromWide(arguments[3])));
         return 0;
