@@ -6,10 +6,13 @@
 # and the links from the Linux desktop. The 64-bit build runs under the
 # host's Wine; then the shipped 32-bit build runs the same tests under the
 # 32-bit Wine of build/x86-root (made once by tools/x86-root, entered by
-# tools/x86-run; its 32-bit code runs under qemu-i386). The shipped file's
-# resources and imports are inspected too.
+# tools/x86-run; its 32-bit code runs under qemu-i386), Debian 12's Wine 8.0
+# with its xdg-utils 1.1.3, and under the Wine 10.0 of Debian 13's root
+# build/x86-root-trixie (x86-trixie), with its xdg-utils 1.2.1 and Plasma 6's
+# kde-open. The shipped file's resources and imports are inspected too.
 #
-#   test-windows.sh [x64] [x86]      both, in this order, when neither is named
+#   test-windows.sh [x64] [x86] [x86-trixie]
+#                                    these, in this order, when none is named
 #   test-windows.sh --repeat N ARCH [CTEST ARGS...]
 #                                    only the CTest suite, N times in random
 #                                    order, and the tests that failed (tools/flakes)
@@ -37,17 +40,20 @@ repeat=
 if [ "${1:-}" = --repeat ]; then
     repeat=$2
     shift 2
-    [ $# -ge 1 ] || { echo "usage: test-windows.sh --repeat N x64|x86 [CTEST ARGS...]" >&2; exit 2; }
+    [ $# -ge 1 ] || { echo "usage: test-windows.sh --repeat N x64|x86|x86-trixie [CTEST ARGS...]" >&2; exit 2; }
     arches=("$1")
     shift
     ctest_args=("$@")
 else
     arches=("$@")
-    [ ${#arches[@]} -gt 0 ] || arches=(x64 x86)
+    [ ${#arches[@]} -gt 0 ] || arches=(x64 x86 x86-trixie)
 fi
 for arch in "${arches[@]}"; do
-    [[ "$arch" = x64 || "$arch" = x86 ]] || { echo "usage: test-windows.sh [x64] [x86]" >&2; exit 2; }
+    [[ "$arch" = x64 || "$arch" = x86 || "$arch" = x86-trixie ]] ||
+        { echo "usage: test-windows.sh [x64] [x86] [x86-trixie]" >&2; exit 2; }
 done
+# The build an architecture tests: both 32-bit suites test the shipped one.
+preset_of() { echo "windows-${1%-trixie}"; }
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "test-windows.sh: DISPLAY is not set; run it through tools/with-display" >&2
@@ -76,12 +82,18 @@ export VELQOR_WINE_REPORT=1
 
 # Removed at the end, pass or fail: about 700 MB, and nothing in it is kept;
 # so is the folder that Debian's wineserver makes for the prefix under $TMPDIR
-# (or /tmp), whose name the prefix's file "wineserver" holds.
+# (or /tmp): where no /run/user/UID exists, a folder whose name the prefix's
+# file "wineserver" holds; in a root, whose /run/user/UID is that temporary
+# folder (tools/x86-run), wine/server-DEVICE-INODE of the prefix.
 remove_prefix() {
     "${wineserver[@]}" -k 2>/dev/null; "${wineserver[@]}" -w 2>/dev/null
-    local server_tmp
+    local server_tmp tmp=${TMPDIR:-/tmp} id
     server_tmp=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || true
-    [[ "$server_tmp" =~ ^wine-[A-Za-z0-9]+$ ]] && rm -rf "${TMPDIR:-/tmp}/$server_tmp"
+    [[ "$server_tmp" =~ ^wine-[A-Za-z0-9]+$ ]] && rm -rf "$tmp/$server_tmp"
+    if id=$(stat -c '%d %i' "$WINEPREFIX" 2>/dev/null); then
+        rm -rf "$tmp/wine/server-$(printf '%x-%x' $id)"
+        rmdir "$tmp/wine" 2>/dev/null || true
+    fi
     rm -rf "$WINEPREFIX" || true
 }
 
@@ -114,16 +126,25 @@ browsers_under_wine() {
 
 # suite ARCH: the Windows tests on the build of that architecture.
 suite() {
-    local arch=$1 build=build/windows-$1 p=windows-$1 timeout
+    local arch=$1 preset build p=windows-$1 timeout suffix=
+    preset=$(preset_of "$arch")
+    build=build/$preset
     if [ "$arch" = x64 ]; then
         echo "== Windows x64: the 64-bit build under the host's Wine"
         wine=$root/tools/wine64-run
         wineserver=(/usr/lib/wine/wineserver64)
-        unset VELQOR_WINE_HOST VELQOR_WINE_WAIT_SCALE
+        unset VELQOR_WINE_HOST VELQOR_WINE_WAIT_SCALE VELQOR_X86_SUITE
         timeout=120
     else
-        echo "== Windows x86: the shipped 32-bit build under 32-bit Wine in build/x86-root"
-        part "$p/32-bit root" tools/x86-root || return 1
+        if [ "$arch" = x86-trixie ]; then
+            echo "== Windows x86 under Debian 13's Wine 10: the shipped 32-bit build under 32-bit Wine in build/x86-root-trixie"
+            export VELQOR_X86_SUITE=trixie
+            suffix=-trixie
+        else
+            echo "== Windows x86: the shipped 32-bit build under 32-bit Wine in build/x86-root"
+            export VELQOR_X86_SUITE=bookworm
+        fi
+        part "$p/32-bit root" tools/x86-root "$VELQOR_X86_SUITE" || return 1
         wine=$root/tools/wine32-run
         # The root's 64-bit wineserver serves its 32-bit programs too.
         wineserver=("$root/tools/wine32-run" wineserver)
@@ -135,19 +156,19 @@ suite() {
     fi
     # The scripts of the end-to-end tests take this Wine (tests/windows/wine_ui.sh).
     export VELQOR_WINE=$wine
-    export WINEPREFIX="$root/$build/test-prefix"
+    export WINEPREFIX="$root/$build/test-prefix$suffix"
     # A patch registers its schemes with the Linux desktop: not the user's own.
-    export XDG_DATA_HOME="$root/$build/test-home/data" XDG_CONFIG_HOME="$root/$build/test-home/config"
+    export XDG_DATA_HOME="$root/$build/test-home$suffix/data" XDG_CONFIG_HOME="$root/$build/test-home$suffix/config"
     trap remove_prefix EXIT
     part "$p/prefix" make_prefix || { remove_prefix; trap - EXIT; return 1; }
 
     if [ -n "$repeat" ]; then
-        ctest_repeat "$repeat" "$p/ctest" --preset "windows-$arch" --timeout $timeout "${ctest_args[@]}" || true
+        ctest_repeat "$repeat" "$p/ctest" --preset "$preset" --timeout $timeout "${ctest_args[@]}" || true
     else
-        part "$p/ctest" run_ctest --preset "windows-$arch" --timeout $timeout || true
+        part "$p/ctest" run_ctest --preset "$preset" --timeout $timeout || true
 
         # The end-to-end tests, each a part of its own.
-        local exe=$build/bin/velqor.exe game=$build/bin/fake_game.exe shots=$build/screenshots
+        local exe=$build/bin/velqor.exe game=$build/bin/fake_game.exe shots=$build/screenshots$suffix
         mkdir -p "$shots"
         part "$p/patch_then_link" bash tests/windows/patch_then_link.sh "$exe" "$game" "$shots" || true
         part "$p/blank_folder_then_link" bash tests/windows/blank_folder_then_link.sh "$exe" "$game" "$shots" || true
@@ -194,7 +215,7 @@ failed_before=$(grep -c $'\tfailed\t' "$VELQOR_RESULTS/tests.tsv" || true)
 # Repeats need only their own build; a whole run inspects the shipped 32-bit
 # file too.
 presets=(windows-x86 windows-x64)
-[ -z "$repeat" ] || presets=("windows-${arches[0]}")
+[ -z "$repeat" ] || presets=("$(preset_of "${arches[0]}")")
 if part "windows-${arches[0]}/build" build "${presets[@]}"; then
     for arch in "${arches[@]}"; do
         suite "$arch" || status=1

@@ -345,16 +345,115 @@ bool XdgOpenDetectsDesktop(std::string (*variable)(const char* name)) {
 
 namespace {
 
+// One element of a pattern: the ASCII characters it takes, and how often
+// ('1', or '*', '+', '?' as in a regular expression).
+struct PatternAtom {
+    std::string characters;
+    char repeat = '1';
+};
+
+bool AddClass(std::string_view name, std::string& characters) {
+    for (int c = 1; c < 128; ++c) {
+        const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
+        bool in = false;
+        if (name == "alpha") in = upper || lower;
+        else if (name == "digit") in = digit;
+        else if (name == "alnum") in = upper || lower || digit;
+        else if (name == "upper") in = upper;
+        else if (name == "lower") in = lower;
+        else return false;
+        if (in) characters += static_cast<char>(c);
+    }
+    return true;
+}
+
+// An extended regular expression anchored with ^, as the C locale reads it,
+// made of bracket expressions (with character classes and ranges) and
+// literal characters, each perhaps repeated; false for anything else.
+bool ParsePattern(std::string_view pattern, std::vector<PatternAtom>& atoms) {
+    if (pattern.empty() || pattern[0] != '^') return false;
+    for (std::size_t i = 1; i < pattern.size();) {
+        PatternAtom atom;
+        const char c = pattern[i];
+        if (c == '[') {
+            std::size_t j = i + 1;
+            const bool negated = j < pattern.size() && pattern[j] == '^';
+            if (negated) ++j;
+            std::string set;
+            for (bool first = true;; first = false) {
+                if (j >= pattern.size()) return false;
+                if (pattern[j] == ']' && !first) {
+                    ++j;
+                    break;
+                }
+                if (pattern.substr(j, 2) == "[:") {
+                    const std::size_t end = pattern.find(":]", j + 2);
+                    if (end == std::string_view::npos || !AddClass(pattern.substr(j + 2, end - j - 2), set)) return false;
+                    j = end + 2;
+                } else if (j + 2 < pattern.size() && pattern[j + 1] == '-' && pattern[j + 2] != ']') {
+                    for (int k = static_cast<unsigned char>(pattern[j]); k <= static_cast<unsigned char>(pattern[j + 2]); ++k) {
+                        set += static_cast<char>(k);
+                    }
+                    j += 3;
+                } else {
+                    set += pattern[j++];  // a backslash too: it is literal in brackets
+                }
+            }
+            if (negated) {
+                for (int k = 1; k < 128; ++k) {
+                    if (set.find(static_cast<char>(k)) == std::string::npos) atom.characters += static_cast<char>(k);
+                }
+            } else {
+                atom.characters = set;
+            }
+            i = j;
+        } else if (c == '\\' && i + 1 < pattern.size()) {
+            atom.characters = pattern[i + 1];
+            i += 2;
+        } else if (std::string_view("^$.()|{}*+?").find(c) != std::string_view::npos) {
+            return false;
+        } else {
+            atom.characters = c;
+            ++i;
+        }
+        if (i < pattern.size() && std::string_view("*+?").find(pattern[i]) != std::string_view::npos) {
+            atom.repeat = pattern[i++];
+        }
+        atoms.push_back(atom);
+    }
+    return true;
+}
+
+// Whether the atoms from `at` on match the start of the text (as grep -q
+// finds a line that the anchored pattern matches).
+bool MatchesStart(const std::vector<PatternAtom>& atoms, std::size_t at, std::string_view text) {
+    if (at == atoms.size()) return true;
+    const PatternAtom& atom = atoms[at];
+    const std::size_t least = atom.repeat == '*' || atom.repeat == '?' ? 0 : 1;
+    const std::size_t most = atom.repeat == '*' || atom.repeat == '+' ? text.size() : 1;
+    std::size_t taken = 0;
+    while (taken < most && taken < text.size() && atom.characters.find(text[taken]) != std::string::npos) ++taken;
+    for (std::size_t n = taken + 1; n-- > least;) {
+        if (MatchesStart(atoms, at + 1, text.substr(n))) return true;
+    }
+    return false;
+}
+
 // What cannot work where xdg-open falls back on its generic mode, and what
-// does: the empty text when links of the scheme work there too.
-std::string GenericXdgOpenNote(std::string_view scheme, const std::vector<std::string>& command) {
+// does, from what the xdg-open found makes of the scheme: the empty text when
+// links of the scheme work there too, or when that cannot be told.
+std::string GenericXdgOpenNote(std::string_view scheme, const std::vector<std::string>& command,
+                               const GenericReading& reading, const std::string& xdgOpen) {
     const std::string name(scheme);
     const std::string opening = "xdg-open finds no desktop in this session (XDG_CURRENT_DESKTOP names none), so ";
     const std::string instead = "Firefox opens them, and so does Chromium under a desktop that xdg-open detects, "
                                 "such as GNOME, KDE or Xfce.";
-    if (scheme.find_first_of("0123456789") != std::string_view::npos) {
-        return opening + "Chromium cannot open " + name + ":// links here: xdg-open takes them for file names. " +
-               instead;
+    if (reading.kind == GenericReading::Unknown) return {};
+    if (reading.kind == GenericReading::FileName) {
+        const std::string which =
+            xdgOpen + (reading.version.empty() ? std::string() : " (xdg-utils " + reading.version + ")");
+        return opening + "Chromium cannot open " + name + ":// links here: " + which +
+               " takes them for file names. " + instead;
     }
     for (const std::string& argument : command) {
         if (ExecArgument(argument) != argument) {
@@ -401,6 +500,30 @@ Install InstallOfEntry(std::string_view entryText, std::string_view scheme) {
 }
 
 }  // namespace
+
+GenericReading GenericXdgOpenReads(std::string_view script, std::string_view scheme) {
+    GenericReading reading;
+    const std::string_view versionMark = "echo \"xdg-open ";
+    const std::size_t version = script.find(versionMark);
+    if (version != std::string_view::npos) {
+        const std::size_t from = version + versionMark.size(), end = script.find('"', from);
+        if (end != std::string_view::npos && end - from <= 16) reading.version = std::string(script.substr(from, end - from));
+    }
+    // Its test for a URL scheme: the single-quoted pattern that starts with a
+    // bracket expression and ends with the colon (the script has no other).
+    for (std::size_t at = script.find("'^["); at != std::string_view::npos; at = script.find("'^[", at + 1)) {
+        const std::size_t end = script.find('\'', at + 1);
+        if (end == std::string_view::npos) break;
+        const std::string_view pattern = script.substr(at + 1, end - at - 1);
+        if (pattern.back() != ':') continue;
+        std::vector<PatternAtom> atoms;
+        if (!ParsePattern(pattern, atoms)) break;
+        reading.kind = MatchesStart(atoms, 0, std::string(scheme) + "://") ? GenericReading::Link
+                                                                            : GenericReading::FileName;
+        break;
+    }
+    return reading;
+}
 
 std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler) {
     if (places.applications.empty()) return FailureText(scheme, "no home folder is set (HOME).");
@@ -469,7 +592,14 @@ std::string Register(Files& files, const Places& places, std::string_view scheme
                 changed.replaced + "; now Velqor does, and " + changed.replaced + " stays listed after it in " +
                 places.mimeapps + ".";
     }
-    const std::string generic = places.genericXdgOpen ? GenericXdgOpenNote(scheme, handler.command) : std::string();
+    std::string generic;
+    if (places.genericXdgOpen && !places.xdgOpen.empty()) {
+        const FileText script = files.Read(places.xdgOpen);
+        if (script.exists && script.regular && script.failure.empty()) {
+            generic = GenericXdgOpenNote(scheme, handler.command, GenericXdgOpenReads(script.text, scheme),
+                                         places.xdgOpen);
+        }
+    }
     if (!generic.empty()) note += (note.empty() ? "" : "\n\n") + generic;
     return note;
 }

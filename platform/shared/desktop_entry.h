@@ -80,22 +80,36 @@ std::string WithCacheEntry(std::string_view cache, std::string_view scheme);
 // Where the files go: $XDG_DATA_HOME/applications and
 // $XDG_CONFIG_HOME/mimeapps.list, or under the home folder where those are not
 // set or not absolute. Empty when neither gives an absolute folder.
-// `genericXdgOpen`: xdg-open detects no desktop in this session (see below).
+// `genericXdgOpen`: xdg-open detects no desktop in this session (see below);
+// `xdgOpen`: the xdg-open that browsers run here, or the empty text where
+// none was found.
 struct Places {
     std::string applications;
     std::string mimeapps;
     bool genericXdgOpen = false;
+    std::string xdgOpen;
 };
 Places PlacesFor(std::string_view home, std::string_view dataHome, std::string_view configHome);
 
-// Whether xdg-open (xdg-utils 1.1.3) detects a desktop from the session's
-// variables, as it does before it asks D-Bus or the X root window, and hands
-// links to that desktop's opener. Without one it falls back on its generic
-// mode, which takes a link whose scheme holds a digit for a file name, and
-// splits Exec at blanks without reading quotes; Chromium hands links to
-// xdg-open, Firefox to GIO, which reads entries whole either way.
-// `variable` gives a variable's value, or the empty text.
+// Whether xdg-open (xdg-utils 1.1.3 and 1.2.1 alike) detects a desktop from
+// the session's variables, as it does before it asks D-Bus or the X root
+// window, and hands links to that desktop's opener. Without one it falls back
+// on its generic mode, which splits Exec at blanks without reading quotes;
+// Chromium hands links to xdg-open, Firefox to GIO, which reads entries whole
+// either way. `variable` gives a variable's value, or the empty text.
 bool XdgOpenDetectsDesktop(std::string (*variable)(const char* name));
+
+// What the generic mode of an xdg-open script (its text) makes of a link of
+// the scheme, from the script's own test for a URL scheme, the one pattern
+// that it matches links against: a link (1.2.1 opens it with the scheme's
+// entry), a file name (1.1.3 for a scheme that holds a digit), or unknown
+// (no such pattern: not xdg-utils' script, or one written otherwise).
+// `version` is the xdg-utils version that the script gives, when it does.
+struct GenericReading {
+    enum Kind { Link, FileName, Unknown } kind = Unknown;
+    std::string version;
+};
+GenericReading GenericXdgOpenReads(std::string_view script, std::string_view scheme);
 
 // A file's text as read: missing, read, or a reason it could not be read. A
 // link is followed. What is not a regular file (a folder, a FIFO, a device) is
@@ -150,7 +164,9 @@ struct Handler {
 // Returns the empty text, or lines for the user: what failed or was left
 // alone, or which default was replaced, or that the entry there sent the
 // links to another Wine prefix or system root; and, where xdg-open detects no
-// desktop, which links it cannot open there and what opens them instead.
+// desktop, which links it cannot open there and what opens them instead, as
+// the xdg-open found (read through `files`) shows: nothing where none was
+// found or its generic mode cannot be told.
 std::string Register(Files& files, const Places& places, std::string_view scheme, const Handler& handler);
 
 }  // namespace desktop

@@ -32,6 +32,18 @@ bool IsExecutable(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// The first program of the name on PATH, or the empty text.
+std::string OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    for (std::string folders = path ? path : ""; !folders.empty();) {
+        std::size_t colon = folders.find(':');
+        std::string folder = folders.substr(0, colon);
+        folders = colon == std::string::npos ? std::string() : folders.substr(colon + 1);
+        if (!folder.empty() && folder[0] == '/' && IsExecutable(folder + "/" + name)) return folder + "/" + name;
+    }
+    return {};
+}
+
 // velqor-open beside the running program, else the first on PATH.
 std::string OpenerPath() {
     char self[PATH_MAX];
@@ -40,16 +52,7 @@ std::string OpenerPath() {
         std::string beside = Folder(std::string(self, static_cast<std::size_t>(n))) + "/velqor-open";
         if (IsExecutable(beside)) return beside;
     }
-    const char* path = std::getenv("PATH");
-    for (std::string folders = path ? path : ""; !folders.empty();) {
-        std::size_t colon = folders.find(':');
-        std::string folder = folders.substr(0, colon);
-        folders = colon == std::string::npos ? std::string() : folders.substr(colon + 1);
-        if (!folder.empty() && folder[0] == '/' && IsExecutable(folder + "/velqor-open")) {
-            return folder + "/velqor-open";
-        }
-    }
-    return {};
+    return OnPath("velqor-open");
 }
 
 constexpr char temporaryMark[] = ".velqor-write-";
@@ -175,6 +178,8 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std
         desktop::Places places =
             desktop::PlacesFor(Variable("HOME"), Variable("XDG_DATA_HOME"), Variable("XDG_CONFIG_HOME"));
         places.genericXdgOpen = !desktop::XdgOpenDetectsDesktop(Variable);
+        // The one that a browser started from here runs.
+        places.xdgOpen = OnPath("xdg-open");
         return unixsys::Utf16(desktop::Register(files, places, name, handler));
     } catch (const std::exception& error) {
         return unixsys::Utf16(desktop::FailureText(name, error.what()));

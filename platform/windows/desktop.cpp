@@ -94,6 +94,18 @@ private:
     DosFileName toDos_ = nullptr;
 };
 
+// The xdg-open that Linux browsers run: Wine keeps no Unix PATH for Windows
+// programs, so the first of the usual places.
+std::string XdgOpenPath(const Wine& wine) {
+    for (const char* path : {"/usr/local/bin/xdg-open", "/usr/bin/xdg-open"}) {
+        const std::u16string dos = wine.DosPath(path);
+        if (dos.empty()) continue;
+        const DWORD attributes = GetFileAttributesW(winsys::Wide(dos));
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return path;
+    }
+    return {};
+}
+
 class Handle {
 public:
     explicit Handle(HANDLE handle) : handle_(handle) {}
@@ -281,6 +293,7 @@ std::u16string RegisterSchemeWithDesktop(const std::u16string& scheme, const std
                                                     Utf8(Variable(u"XDG_DATA_HOME")),
                                                     Utf8(Variable(u"XDG_CONFIG_HOME")));
         places.genericXdgOpen = !desktop::XdgOpenDetectsDesktop(NamedVariable);
+        places.xdgOpen = XdgOpenPath(wine);
         desktop::Handler handler;
         handler.launcherPath = prefix + "/velqor-" + name + ".sh";
         handler.launcherText = desktop::WineLauncherText(name, prefix, loader, Utf8(program));

@@ -42,6 +42,22 @@ check_mimeapps() {  # check_mimeapps FILE
     diff <(printf '%s' "$mimeapps_after") "$1" || fail "mimeapps.list is not as expected"
 }
 
+# What xdg-open's generic mode (no desktop detected) makes of a link whose
+# scheme holds a digit, by the xdg-utils that runs: 1.1.3 (Debian 12) takes it
+# for a file name and opens nothing, 1.2.1 (Debian 13) opens it as any link.
+# Sets generic_digit to "file name" or "link"; COMMAND... runs xdg-open where
+# the test's programs are (nothing, or tools/x86-run).
+generic_digit_reading() {  # generic_digit_reading [COMMAND...]
+    local version
+    version=$("$@" xdg-open --version 2>&1 </dev/null) || true
+    case $version in
+        "xdg-open 1.1.3") generic_digit="file name" ;;
+        "xdg-open 1.2.1") generic_digit=link ;;
+        *) fail "no expectation for the generic mode of this xdg-open: '$version'" ;;
+    esac
+    echo "   $version: a scheme with a digit is a $generic_digit in the generic mode"
+}
+
 # What the table of hostile links expects of a link that must start nothing.
 none='<not started>'
 

@@ -368,47 +368,123 @@ TEST(DesktopEntry, RegisterSaysWhenTheEntryLedToAnotherInstall) {
               "old.desktop; now Velqor does, and old.desktop stays listed after it in /h/config/mimeapps.list.");
 }
 
+// The lines of xdg-open that decide what its generic mode makes of a link, as
+// xdg-utils 1.1.3 (Debian 12) and 1.2.1 (Debian 13) have them.
+const std::string xdgOpen113 =
+    "#!/bin/sh\n"
+    "            --version)\n"
+    "            echo \"xdg-open 1.1.3\"\n"
+    "is_file_url_or_path()\n{\n"
+    "    if echo \"$1\" | grep -q '^file://' \\\n"
+    "            || ! echo \"$1\" | egrep -q '^[[:alpha:]+\\.\\-]+:'; then\n";
+const std::string xdgOpen121 =
+    "#!/bin/sh\n"
+    "            echo \"xdg-open 1.2.1\"\n"
+    "has_url_scheme()\n{\n"
+    "\techo \"$1\" | LC_ALL=C grep -Eq '^[[:alpha:]][[:alpha:][:digit:]+\\.\\-]*:'\n}\n"
+    "is_file_url_or_path()\n{\n"
+    "    if echo \"$1\" | grep -q '^file://' || ! has_url_scheme \"$1\" ; then\n";
+
+// What an xdg-open script's generic mode makes of a scheme, read from its own
+// pattern: 1.1.3 takes a scheme with a digit for a file name, 1.2.1 does not;
+// a pattern written otherwise is read as the C locale's grep reads it, and one
+// that cannot be read, or no pattern, tells nothing.
+TEST(DesktopEntry, GenericXdgOpenReadsTheScriptsOwnPattern) {
+    using R = desktop::GenericReading;
+    auto script = [](const std::string& pattern) { return "x() { echo \"$1\" | grep -Eq '" + pattern + "'; }\n"; };
+    const struct {
+        std::string script, scheme;
+        R::Kind kind;
+        std::string version;
+    } cases[] = {
+        {xdgOpen113, "ut2k3", R::FileName, "1.1.3"},
+        {xdgOpen113, "unreal", R::Link, "1.1.3"},
+        {xdgOpen121, "ut2k3", R::Link, "1.2.1"},
+        {xdgOpen121, "unreal", R::Link, "1.2.1"},
+        {script("^[a-zA-Z][a-zA-Z0-9+.-]*:"), "ut2k3", R::Link, ""},
+        {script("^[a-zA-Z][a-zA-Z+.-]*:"), "ut2k3", R::FileName, ""},
+        {script("^[[:alpha:]][^:/]*:"), "ut2k3", R::Link, ""},
+        {script("^[[:alpha:]][[:alnum:]]?:"), "ut2k3", R::FileName, ""},
+        {script("^[[:alpha:]][[:alnum:]]*\\:"), "ut2k3", R::Link, ""},
+        // Alternatives, groups and classes it does not know: not guessed at.
+        {script("^[[:alpha:]]([[:alnum:]]|-)*:"), "ut2k3", R::Unknown, ""},
+        {script("^[[:alpha:]][[:xdigit:]]*:"), "ut2k3", R::Unknown, ""},
+        {script("^[[:alpha:]][[:alnum:]*:"), "ut2k3", R::Unknown, ""},
+        {"#!/bin/sh\nexec handlr open \"$@\"\n", "ut2k3", R::Unknown, ""},
+        {"", "ut2k3", R::Unknown, ""},
+    };
+    for (const auto& c : cases) {
+        const R reading = desktop::GenericXdgOpenReads(c.script, c.scheme);
+        EXPECT_EQ(reading.kind, c.kind) << c.scheme << " in " << c.script;
+        EXPECT_EQ(reading.version, c.version) << c.script;
+    }
+}
+
 // Where xdg-open detects no desktop, the note says which links Chromium cannot
-// open there and what opens them: a scheme holding a digit, or an Exec path
-// that needs quoting. Elsewhere, and for links that work there, nothing.
+// open there and what opens them, as the xdg-open found shows: a scheme it
+// takes for a file name, or an Exec path that needs quoting (no version reads
+// quotes). Elsewhere, for links that work there, and where no xdg-open was
+// found or its generic mode cannot be told, nothing.
 TEST(DesktopEntry, RegisterSaysWhatGenericXdgOpenCannotOpen) {
     const std::string opening = "xdg-open finds no desktop in this session (XDG_CURRENT_DESKTOP names none), so ";
     const std::string instead = " Firefox opens them, and so does Chromium under a desktop that xdg-open detects, "
                                 "such as GNOME, KDE or Xfce.";
-    const std::string digit = opening + "Chromium cannot open ut2k3:// links here: xdg-open takes them for file "
-                                        "names." + instead;
+    const std::string digit = opening + "Chromium cannot open ut2k3:// links here: /usr/bin/xdg-open (xdg-utils "
+                                        "1.1.3) takes them for file names." + instead;
+    const std::string quoting = opening + "Chromium cannot open @:// links here: xdg-open cannot read the path "
+                                          "/opt/my games/velqor-open, which needs quoting." + instead;
+    auto quotingFor = [&](const std::string& scheme) {
+        std::string text = quoting;
+        return text.replace(text.find('@'), 1, scheme);
+    };
     const std::vector<std::string> blank = {"/opt/my games/velqor-open", "--system-root", "/r"};
     const std::vector<std::string> quote = {"/opt/velqor-open", "--system-root", "/it's"};
+    const std::string none;
     const struct {
         const char* scheme;
         bool generic;
+        const std::string& script;
         std::vector<std::string> command;
         std::string list, note;
     } cases[] = {
-        {"ut2k3", true, command, "", digit},
-        {"ut2k3", false, command, "", ""},
-        {"ut2k3", true, blank, "", digit},
-        {"unreal", true, command, "", ""},
-        {"unreal", true, blank, "",
-         opening + "Chromium cannot open unreal:// links here: xdg-open cannot read the path /opt/my games/velqor-open, "
-                   "which needs quoting." + instead},
-        {"unreal", true, quote, "",
+        {"ut2k3", true, xdgOpen113, command, "", digit},
+        {"ut2k3", false, xdgOpen113, command, "", ""},
+        {"ut2k3", true, xdgOpen113, blank, "", digit},
+        {"unreal", true, xdgOpen113, command, "", ""},
+        {"unreal", true, xdgOpen113, blank, "", quotingFor("unreal")},
+        {"unreal", true, xdgOpen113, quote, "",
          opening + "Chromium cannot open unreal:// links here: xdg-open cannot read the path /it's, which needs "
                    "quoting." + instead},
-        {"unreal", false, blank, "", ""},
-        {"ut2k3", true, command, "[Default Applications]\nx-scheme-handler/ut2k3=old.desktop;\n",
+        {"unreal", false, xdgOpen113, blank, "", ""},
+        {"ut2k3", true, xdgOpen113, command, "[Default Applications]\nx-scheme-handler/ut2k3=old.desktop;\n",
          "The Linux desktop opened ut2k3 links with old.desktop; now Velqor does, and old.desktop stays listed "
          "after it in /h/config/mimeapps.list.\n\n" + digit},
+        // 1.2.1 opens ut2k3 links there; quoting it still cannot read.
+        {"ut2k3", true, xdgOpen121, command, "", ""},
+        {"ut2k3", true, xdgOpen121, blank, "", quotingFor("ut2k3")},
+        {"unreal", true, xdgOpen121, blank, "", quotingFor("unreal")},
+        // No xdg-open, or one whose generic mode cannot be told.
+        {"ut2k3", true, none, blank, "", ""},
+        {"ut2k3", true, "#!/bin/sh\nexec handlr open \"$@\"\n", blank, "", ""},
     };
     for (const auto& c : cases) {
         MemoryFiles files;
         if (!c.list.empty()) files.files[places.mimeapps] = c.list;
+        if (!c.script.empty()) files.files["/usr/bin/xdg-open"] = c.script;
         desktop::Places where = places;
         where.genericXdgOpen = c.generic;
+        where.xdgOpen = c.script.empty() ? "" : "/usr/bin/xdg-open";
         EXPECT_EQ(desktop::Register(files, where, c.scheme, desktop::Handler{c.command, "", ""}), c.note)
-            << c.scheme << (c.generic ? " generic " : " ") << c.command[0];
+            << c.scheme << (c.generic ? " generic " : " ") << c.command[0] << " " << c.script.substr(0, 40);
         EXPECT_EQ(files.files.count("/h/apps/velqor-" + std::string(c.scheme) + ".desktop"), 1u) << c.scheme;
     }
+    // An xdg-open that cannot be read: nothing said of it.
+    MemoryFiles files;
+    files.failRead["/usr/bin/xdg-open"] = "Permission denied";
+    desktop::Places where = places;
+    where.genericXdgOpen = true;
+    where.xdgOpen = "/usr/bin/xdg-open";
+    EXPECT_EQ(desktop::Register(files, where, "ut2k3", desktop::Handler{blank, "", ""}), "");
 }
 
 // A failure stops the registration where it happened and says so; a

@@ -70,16 +70,44 @@ TEST_F(StandInDesktop, WithoutTheDatabaseToolTheCacheIsWritten) {
               "[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\ntext/html=firefox-esr.desktop;\n");
 }
 
-// In a session where xdg-open detects no desktop, the note says so, read
-// from the real environment.
-TEST_F(StandInDesktop, WithoutADesktopTheNoteSaysWhatChromiumCannotOpen) {
+// In a session where xdg-open detects no desktop, the note follows the
+// xdg-open first on PATH, read from the real environment: 1.1.3 takes ut2k3
+// for a file name, 1.2.1 opens it; without an xdg-open nothing is said.
+TEST_F(StandInDesktop, WithoutADesktopTheNoteFollowsTheXdgOpenOnPath) {
     unsetenv("XDG_CURRENT_DESKTOP");
     for (const char* name : {"KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
                              "LXQT_SESSION_CONFIG", "DESKTOP", "DESKTOP_SESSION"}) {
         unsetenv(name);
     }
-    EXPECT_EQ(Note(u"ut2k3").rfind("xdg-open finds no desktop in this session", 0), 0u);
-    EXPECT_EQ(Note(u"unreal"), "");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    const struct {
+        const char* version;
+        const char* pattern;
+        bool note;
+    } cases[] = {
+        {"1.1.3", "^[[:alpha:]+\\.\\-]+:", true},
+        {"1.2.1", "^[[:alpha:]][[:alpha:][:digit:]+\\.\\-]*:", false},
+        {nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string bin = home.Path() + "/bin-" + (c.version ? c.version : "none");
+        mkdir(bin.c_str(), 0755);
+        if (c.version) {
+            const std::string script = bin + "/xdg-open";
+            std::ofstream(script) << "#!/bin/sh\n    echo \"xdg-open " << c.version << "\"\n"
+                                  << "has_url_scheme() { echo \"$1\" | grep -Eq '" << c.pattern << "'; }\n";
+            chmod(script.c_str(), 0755);
+        }
+        setenv("PATH", (c.version ? bin + ":" + path : bin).c_str(), 1);
+        const std::string note = Note(u"ut2k3");
+        const std::string expected = "xdg-open finds no desktop in this session (XDG_CURRENT_DESKTOP names none), "
+                                     "so Chromium cannot open ut2k3:// links here: " + bin + "/xdg-open (xdg-utils " +
+                                     (c.version ? c.version : "") + ") takes them for file names.";
+        if (c.note) EXPECT_EQ(note.rfind(expected, 0), 0u) << note;
+        else EXPECT_EQ(note, "") << (c.version ? c.version : "no xdg-open");
+        EXPECT_EQ(Note(u"unreal"), "");
+    }
+    setenv("PATH", path.c_str(), 1);
 }
 
 // The desktop's folders in the way of the files: each failure is named in the

@@ -183,5 +183,30 @@ answer=$(timeout 60 "$wine" "$probe" read 'c:\velqor-planted\system\velqor-undo.
 rm -rf "$drive_c/velqor-planted"
 echo "   $row: ok"
 
+# No desktop that xdg-open detects: the note on its generic mode follows the
+# xdg-open beside this Wine, which velqor.exe reads (1.1.3 takes ut2k3 for a
+# file name; 1.2.1 opens it).
+source "$here/desktop_checks.sh"
+fresh "the note on xdg-open's generic mode"
+generic_digit_reading on_wine_host
+note=$(HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
+    env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+        -u MATE_DESKTOP_SESSION_ID -u LXQT_SESSION_CONFIG -u DESKTOP \
+    timeout 60 "$wine" "$probe" desktop ut2k3 'c:\ut2003\system\velqor.exe' 2>/dev/null | tr -d '\r')
+version=$(on_wine_host xdg-open --version 2>&1 | sed 's/^xdg-open //')
+if [ "$generic_digit" = "file name" ]; then
+    expected="xdg-open finds no desktop in this session (XDG_CURRENT_DESKTOP names none), so Chromium cannot open"
+    expected+=" ut2k3:// links here: /usr/bin/xdg-open (xdg-utils $version) takes them for file names."
+    [[ "$note" == "$expected "* ]] || row_failed "said: $note"
+else
+    # Only the note on quoting may come, for a prefix whose path needs it.
+    case $note in
+        "") ;;
+        *"needs quoting"*) [[ "$prefix" =~ ^[A-Za-z0-9/._-]+$ ]] && row_failed "said: $note" ;;
+        *) row_failed "said: $note" ;;
+    esac
+fi
+echo "   $row: ${note:-(no note)}"
+
 [ $failures -eq 0 ] || fail "$failures checks failed"
 echo "PASS: files planted around velqor.exe's own under Wine"

@@ -11,8 +11,10 @@
 #
 # Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), WINELOADER,
 # a running wineserver for it, and DISPLAY; VELQOR_WINE and VELQOR_WINE_HOST
-# name another Wine (tests/windows/wine_ui.sh). The ut2k3 road goes through GIO
-# (XDG_CURRENT_DESKTOP=GNOME); unreal goes through GIO and xdg-open's generic mode.
+# name another Wine (tests/windows/wine_ui.sh). Both schemes go through GIO
+# (XDG_CURRENT_DESKTOP=GNOME) and xdg-open's generic mode, ut2k3 there as the
+# xdg-open beside that Wine reads it (1.1.3 takes it for a file name, 1.2.1
+# opens it).
 set -euo pipefail
 velqor_exe=$1 fake_game=$2 hostile=$3 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,6 +41,7 @@ unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESS
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 apps=$XDG_DATA_HOME/applications
 
+generic_digit_reading on_wine_host
 step "fake installs, the unreal scheme of the last game installed, a mimeapps.list with other entries, planted files"
 fake_installs "$velqor_exe" "$fake_game"
 # Kept with the user's other settings elsewhere, linked into place.
@@ -124,7 +127,7 @@ done
 
 step "links that name a canary variable, as Windows and shells would expand it: through GIO and the generic mode"
 # unreal both ways to UT; ut2k3 through GIO to the handler copy, and in the
-# generic mode to nothing (it takes a scheme with a digit for a file name).
+# generic mode as its version reads it.
 # Each: the link, and as it reaches UT (what no URI holds as %XX).
 canaries=(
   'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%'
@@ -147,19 +150,29 @@ for link in 'ut2k3://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'ut2k3://x/%1%*
     logged_exactly "$ut2003_log" "arguments=$address" || fail "UT2003 got $(grep arguments= "$ut2003_log") for $link"
     echo "   GNOME: $(tr -d '\r' <"$ut2003_log" | grep arguments=)"
     open_link generic "$link"
-    sleep 2
-    [ -f "$ut2003_log" ] && fail "the generic mode started UT2003 for $link"
+    if [ "$generic_digit" = link ]; then
+        wait_log "$ut2003_log" || fail "the generic mode did not start UT2003.exe for $link: $(cat "$root/xdg-open.out")"
+        logged_exactly "$ut2003_log" "arguments=$address" || fail "generic: UT2003 got $(grep arguments= "$ut2003_log") for $link"
+        echo "   generic: $(tr -d '\r' <"$ut2003_log" | grep arguments=)"
+    else
+        sleep 2
+        [ -f "$ut2003_log" ] && fail "the generic mode started UT2003 for $link"
+    fi
 done
 
 step "Wine's own entries beside Velqor's: Velqor's launcher still runs, and the link arrives as clicked"
 plant_wine_protocol_entries "$apps" "$prefix" "$root/wine-entries"
-# In the generic mode ut2k3 opens nothing either way (above).
+# In the generic mode ut2k3 opens where its version opens it (above).
+generic_ut2k3=()
+[ "$generic_digit" = link ] &&
+    generic_ut2k3=(generic 'ut2k3://127.0.0.1:7777/?Name=%HOME%' "$ut2003_log" '127.0.0.1:7777?Name=%HOME%')
 rows=(
   gio     'ut2k3://127.0.0.1:7777/?Name=%HOME%'   "$ut2003_log" '127.0.0.1:7777?Name=%HOME%'
   GNOME   'ut2k3://127.0.0.1:7777/?Name=%HOME%'   "$ut2003_log" '127.0.0.1:7777?Name=%HOME%'
   gio     'unreal://127.0.0.1:7778/?Name=%HOME%'  "$ut_log"     'unreal://127.0.0.1:7778/?Name=%HOME%'
   GNOME   'unreal://127.0.0.1:7778/?Name=%HOME%'  "$ut_log"     'unreal://127.0.0.1:7778/?Name=%HOME%'
   generic 'unreal://127.0.0.1:7778/?Name=%HOME%'  "$ut_log"     'unreal://127.0.0.1:7778/?Name=%HOME%'
+  "${generic_ut2k3[@]}"
 )
 for ((i = 0; i < ${#rows[@]}; i += 4)); do
     mode=${rows[i]} link=${rows[i+1]} log=${rows[i+2]} address=${rows[i+3]}

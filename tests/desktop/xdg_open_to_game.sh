@@ -3,8 +3,9 @@
 # window, then open links with xdg-open as a browser hands them on. Home and
 # XDG folders are throwaway ones.
 #   xdg_open_to_game.sh VELQOR VELQOR-OPEN VELQOR-REG HOSTILE-LINKS-SCRIPT [SCREENSHOT-FOLDER]
-# The ut2k3 road goes through GIO (XDG_CURRENT_DESKTOP=GNOME): xdg-open's own
-# generic mode takes a scheme with a digit for a file name. unreal goes both ways.
+# The ut2k3 road goes through GIO (XDG_CURRENT_DESKTOP=GNOME), and through
+# xdg-open's own generic mode where its version opens a scheme with a digit
+# (1.2.1; 1.1.3 takes it for a file name). unreal goes both ways.
 # Then the same links and hostile links through KDE Plasma 5's kde-open5 and
 # Xfce's exo-open, each under its session's variables, and through the desktop
 # portal as a sandboxed browser calls it (a second patch, without
@@ -34,6 +35,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 start_session_bus "$root/bus"
 apps=$XDG_DATA_HOME/applications
 
+generic_digit_reading
 step "fake installs of both games; UT2003 holds the unreal scheme; a mimeapps.list with other entries"
 fake_games
 # Kept with the user's other settings elsewhere, linked into place.
@@ -78,8 +80,8 @@ expect_start unrealtournament.exe 1 '"unreal://127.0.0.1:7777/"'
 
 step "links that name a canary variable, as Windows and shells would expand it: through GIO and the generic mode"
 # ut2k3 through GIO to the handler copy; unreal both ways to UT, which gets
-# the link in the place of its "%1"; ut2k3 in the generic mode opens nothing
-# (it takes the scheme with a digit for a file name).
+# the link in the place of its "%1"; ut2k3 in the generic mode as its version
+# reads it.
 # Each: the link, and as it reaches UT (what no URI holds as %XX).
 canaries=(
   'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'unreal://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%'
@@ -98,8 +100,12 @@ for link in 'ut2k3://%VELQOR_CANARY%:7777/?Name=%VELQOR_CANARY%' 'ut2k3://x/%1%*
     out=$(open_link GNOME "$link")
     expect_start UT2003.exe 2 "$(sed 's|^ut2k3://||; s|/||g' <<<"$link")"
     out=$(open_link generic "$link")
-    [ "$(started)" = 0 ] || fail "the generic mode started something for $link"
-    echo "   GNOME and generic: $link"
+    if [ "$generic_digit" = link ]; then
+        expect_start UT2003.exe 2 "$(sed 's|^ut2k3://||; s|/||g' <<<"$link")" "generic"
+    else
+        [ "$(started)" = 0 ] || fail "the generic mode started something for $link"
+    fi
+    echo "   GNOME and generic ($generic_digit): $link"
 done
 
 step "a hostile link with a display: the handler copy says so in a message box and starts nothing"
