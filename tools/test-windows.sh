@@ -113,6 +113,18 @@ make_prefix() {
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no system.reg in $WINEPREFIX" >&2; exit 1; }
 }
 
+# skippable COMMAND...: a script that ends with 77 skips as a whole, which
+# counts as a skip of the part, its reason in the output.
+skippable() {
+    local status=0
+    "$@" || status=$?
+    if [ "$status" -eq 77 ]; then
+        record skipped "$VELQOR_PART"
+        return 0
+    fi
+    return "$status"
+}
+
 # The browser test runs the prefix's server in namespaces of its own: the
 # shared one stops for it and starts again after it.
 browsers_under_wine() {
@@ -176,6 +188,10 @@ suite() {
         # Links from the Linux desktop (xdg-open) through Wine to the game.
         part "$p/wine_xdg_open_to_game" bash tests/desktop/wine_xdg_open_to_game.sh "$exe" "$game" \
             tests/faults/hostile_links.sh "$shots" || true
+        # Plasma 6's road (kde-open), where a Plasma 6 kde-open is beside this
+        # Wine (Debian 13's root); elsewhere a skip with its reason.
+        part "$p/wine_plasma6_to_game" skippable bash tests/desktop/wine_plasma6_to_game.sh "$exe" "$game" \
+            "$build/bin/velqor-wine-probe.exe" || true
         # Files planted where velqor.exe writes and removes its own under Wine.
         part "$p/wine_planted_files" bash tests/desktop/wine_planted_files.sh "$build/bin/velqor-wine-probe.exe" || true
         # Links clicked in Chromium and Firefox, through the launcher to the game.
