@@ -121,14 +121,17 @@ echo "   $row: ok"
 
 # Without update-desktop-database (an empty file mounted over it in a mount
 # namespace of the registration's own: no program Wine can start), the patch
-# writes the desktop database itself.
+# writes the desktop database itself. Wine in a root of its own (tools/x86-run)
+# looks in that root's /usr.
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     fresh "no update-desktop-database: the database is written by the patch, its lines kept"
     printf '[MIME Cache]\ntext/html=firefox-esr.desktop;\n' > "$apps/mimeinfo.cache"
     : > "$root/nothing"
+    wine_root=
+    [ -z "${VELQOR_WINE_HOST:-}" ] || wine_root=$("$VELQOR_WINE_HOST" --root)
     note=$(HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CURRENT_DESKTOP=GNOME \
-        unshare --mount --propagation private sh -c 'for t in /usr/bin/update-desktop-database /usr/local/bin/update-desktop-database; do [ ! -e "$t" ] || mount --bind "$1" "$t"; done; shift; exec "$@"' \
-        sh "$root/nothing" timeout 60 "$wine" "$probe" desktop ut2k3 'c:\ut2003\system\velqor.exe' 2>/dev/null | tr -d '\r')
+        unshare --mount --propagation private sh -c 'for t in "$2"/usr/bin/update-desktop-database "$2"/usr/local/bin/update-desktop-database; do [ ! -e "$t" ] || mount --bind "$1" "$t"; done; shift 2; exec "$@"' \
+        sh "$root/nothing" "$wine_root" timeout 60 "$wine" "$probe" desktop ut2k3 'c:\ut2003\system\velqor.exe' 2>/dev/null | tr -d '\r')
     [ -z "$note" ] || row_failed "note: $note"
     [ "$(cat "$apps/mimeinfo.cache")" = $'[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\ntext/html=firefox-esr.desktop;' ] ||
         row_failed "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
