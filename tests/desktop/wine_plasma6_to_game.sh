@@ -68,21 +68,17 @@ grep -qxF "Exec=/bin/sh $prefix/velqor-ut2k3.sh %u" "$XDG_DATA_HOME/applications
 
 ut2003_log=$drive_c/ut2003/system/launch.log
 ut_log=$drive_c/unrealtournament/system/launch.log
-# The links clicked, as Chromium hands them to xdg-open (it has already
-# written a bare % as %25), and what the game must get: the handler copy
-# gives UT2003 the address, UT gets the whole link.
-rows=(
-  'ut2k3://127.0.0.1:7777/'                     "$ut2003_log" '127.0.0.1:7777'
-  'ut2k3://127.0.0.1:7777/?Name=Player%20One'   "$ut2003_log" '127.0.0.1:7777?Name=Player%20One'
-  'ut2k3://127.0.0.1:7777/?Name=J%C3%BCrgen'    "$ut2003_log" '127.0.0.1:7777?Name=J%C3%BCrgen'
-  'ut2k3://127.0.0.1:7777/?Name=%25HOME%25'     "$ut2003_log" '127.0.0.1:7777?Name=%25HOME%25'
-  'unreal://127.0.0.1:7778/'                    "$ut_log"     'unreal://127.0.0.1:7778/'
-  'unreal://127.0.0.1:7778/?Name=Player%20One'  "$ut_log"     'unreal://127.0.0.1:7778/?Name=Player%20One'
-)
+# The links of every desktop's road (desktop_checks.sh), as Plasma 5's
+# kde-open5 gets them and with what the game must get there: the handler
+# copy gives UT2003 the address, UT gets the whole link. KIO writes the bare
+# % of %HOME% as %25, as Chromium does before it hands a link on.
+source "$here/desktop_checks.sh"
+column=$(road_column KDE)
 step "xdg-open in a Plasma 6 session: kde-open, KIO, the launcher, the game"
 failures=0
-for ((i = 0; i < ${#rows[@]}; i += 3)); do
-    link=${rows[i]} log=${rows[i+1]} address=${rows[i+2]}
+for ((i = 0; i < ${#road_links[@]}; i += 5)); do
+    link=${road_links[i]} address=${road_links[i+column]} log=$ut_log
+    [ "${road_links[i+1]}" = UT2003 ] && log=$ut2003_log
     rm -f "$ut2003_log" "$ut2003_log.starts" "$ut_log" "$ut_log.starts" "$root/kde-open.ran"
     # A file, not a pipe: Wine's processes may hold a pipe open.
     PATH=$root/bin:$PATH XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=6 KDE_FULL_SESSION=true XDG_MENU_PREFIX=plasma- \
