@@ -46,7 +46,9 @@ std::string AccountName() {
     throw Error(errPermissionDenied, u"The folder " + unixsys::Utf16(folder) +
                                          u", where Velqor keeps what a patch replaces, could be changed by another "
                                          u"account of this computer: " +
-                                         unixsys::Utf16(why) + u". Velqor does not use it.");
+                                         unixsys::Utf16(why) +
+                                         u". Velqor does not use it: look at it, and give it back its rights or move it "
+                                         u"elsewhere, then patch again.");
 }
 
 // Why a folder on the way could be changed by another account, or nothing.

@@ -50,7 +50,9 @@ std::u16string SidText(PSID sid) {
     throw Error(errPermissionDenied, u"The folder " + folder +
                                          u", where Velqor keeps what a patch replaces, could be changed by another "
                                          u"account of this computer: " +
-                                         why + u". Velqor does not use it.");
+                                         why +
+                                         u". Velqor does not use it: look at it, and give it back its rights or move it "
+                                         u"elsewhere (as an administrator), then patch again.");
 }
 
 [[noreturn]] void Failed(const std::u16string& what, const std::u16string& folder, DWORD status) {

@@ -128,7 +128,7 @@ chmod 1777 "$c"  # as on Windows, where every user may make a folder in C:\
 as_other mkdir -p "$c/ProgramData/Velqor"
 as_other sh -c "cat '$work/evil.reg' > '$c/ProgramData/Velqor/velqor-undo.reg'"
 patch 'c:\ut' 'c:\ut2003'
-refused_first "could be changed by another account of this computer: it belongs to another account (user $other)"
+refused_first "could be changed by another account of this computer: it belongs to another account (user $other). Velqor does not use it: look at it, and give it back its rights or move it elsewhere, then patch again."
 # A standard user's patch does not take that file in either.
 "$reg" user standard
 before=$(state)
