@@ -1,5 +1,9 @@
 // sys::MsgBox on FLTK: one OK button, no icon, modal to the whole program. Without
 // a display its text goes to standard error.
+//
+// A path or a command in the text is never broken across lines: the player
+// types or pastes it as shown. The box widens for one, up to the screen.
+// Ctrl+C copies the whole message, as Windows' message boxes do.
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
@@ -21,21 +25,53 @@ constexpr int widestText = 420, narrowestClient = 120;
 
 void OnOk(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
+class MessageWindow : public unixsys::FormWindow {
+public:
+    MessageWindow(int w, int h, const char* caption, std::string copied)
+        : FormWindow(w, h, caption), copied_(std::move(copied)) {}
+
+    int handle(int event) override {
+        const bool ctrl = (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) == FL_CTRL;
+        if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && ctrl &&
+            (Fl::event_key() == 'c' || Fl::event_key() == FL_Insert)) {
+            Fl::copy(copied_.c_str(), static_cast<int>(copied_.size()), 1);
+            return 1;
+        }
+        return FormWindow::handle(event);
+    }
+
+private:
+    std::string copied_;
+};
+
+// What Windows puts on the clipboard for a message box: its caption, its
+// text and its button, between rules, with CRLF.
+std::string CopiedText(const std::string& caption, const std::string& text) {
+    const std::string rule = "---------------------------\r\n";
+    std::string body;
+    for (char c : text) {
+        if (c == '\n' && (body.empty() || body.back() != '\r')) body += '\r';
+        body += c;
+    }
+    return rule + caption + "\r\n" + rule + body + "\r\n" + rule + "OK   \r\n" + rule;
+}
+
 void ShowBox(const std::string& text, const std::string& caption) {
     fl_font(FL_HELVETICA, unixsys::textSize);
     auto measure = [](const std::string& piece) { return static_cast<int>(fl_width(piece.c_str())); };
-    std::vector<std::string> lines = unixsys::WrapAtBlanks(text, widestText, measure);
     int textWidth = 0;
-    for (const std::string& line : lines) textWidth = std::max(textWidth, measure(line));
+    const int widestOnScreen = Fl::w() - 2 * margin - 16;
+    std::vector<std::string> lines = unixsys::WrapMessage(text, widestText, widestOnScreen, measure, textWidth);
     int textHeight = static_cast<int>(lines.size()) * fl_height();
     int width = std::max({textWidth + 2 * margin, buttonWidth + 2 * margin, narrowestClient});
     int height = textTop + textHeight + gap + buttonHeight + margin;
 
     Fl_Group::current(nullptr);
-    unixsys::FormWindow box(width, height, caption.c_str());
+    MessageWindow box(width, height, caption.c_str(), CopiedText(caption, text));
     box.begin();
     auto* label = new unixsys::Label(margin, textTop, width - 2 * margin, textHeight, true);
     label->text(text);
+    label->brokenLines(lines);
     auto* ok = new unixsys::PushButton((width - buttonWidth) / 2, height - margin - buttonHeight, buttonWidth,
                                        buttonHeight);
     ok->caption("OK");
@@ -44,7 +80,7 @@ void ShowBox(const std::string& text, const std::string& caption) {
     box.tabOrder({ok});
     // Escape and the close box close it, as OK does.
     box.callback([](Fl_Widget* window, void*) { window->hide(); });
-    box.position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
+    box.position((Fl::w() - width) / 2, std::max(0, (Fl::h() - height) / 2));
     box.set_modal();
     box.show();
     ok->take_focus();

@@ -1,6 +1,8 @@
 // text_wrap.h in plain C++: a caption broken into lines at blanks.
 #include "text_wrap.h"
 
+#include <algorithm>
+
 namespace unixsys {
 
 namespace {
@@ -39,6 +41,118 @@ std::vector<std::string> WrapAtBlanks(const std::string& text, int width,
         if (end == std::string::npos) break;
         at = end + 1;
     }
+    return lines;
+}
+
+namespace {
+
+bool PathLike(const std::string& word) { return word.find_first_of("\\/") != std::string::npos; }
+
+// The end of the quoted span that a quote at `at` opens, or npos when it is
+// no such span: it must close before the paragraph ends, with the same quote
+// followed by a blank, the end or a punctuation mark. '\'' inside single
+// quotes is the shell's quote, and the span goes on.
+std::size_t QuoteEnd(const std::string& text, std::size_t at) {
+    const char quote = text[at];
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] != quote) continue;
+        if (quote == '\'' && text.compare(i, 4, "'\\''") == 0) {
+            i += 3;
+            continue;
+        }
+        const char next = i + 1 < text.size() ? text[i + 1] : ' ';
+        if (next == ' ' || std::string(".,;:)!?").find(next) != std::string::npos) return i;
+    }
+    return std::string::npos;
+}
+
+// The pieces of a paragraph that are never broken, in order; the blanks
+// between them are where it may break.
+std::vector<std::string> Pieces(const std::string& paragraph) {
+    if (paragraph.compare(0, 2, "  ") == 0) return {paragraph};
+    std::vector<std::string> words;
+    std::size_t quoteEnd = std::string::npos;
+    std::string word;
+    bool insideQuote = false;
+    for (std::size_t i = 0; i <= paragraph.size(); ++i) {
+        const char c = i < paragraph.size() ? paragraph[i] : ' ';
+        if (insideQuote && i > quoteEnd) insideQuote = false;
+        if (!insideQuote && (c == '\'' || c == '"') && (word.empty() || word.back() == '=')) {
+            quoteEnd = QuoteEnd(paragraph, i);
+            insideQuote = quoteEnd != std::string::npos;
+        }
+        if (c == ' ' && i < paragraph.size() && insideQuote) {
+            word += c;
+        } else if (c == ' ') {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0 && PathLike(words[i - 1]) && PathLike(words[i])) {
+            pieces.back() += " " + words[i];
+        } else {
+            pieces.push_back(words[i]);
+        }
+    }
+    return pieces;
+}
+
+std::vector<std::string> Paragraphs(const std::string& text) {
+    std::vector<std::string> paragraphs;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', at);
+        std::string paragraph = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+        paragraphs.push_back(paragraph);
+        if (end == std::string::npos) return paragraphs;
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> WrapMessage(const std::string& text, int width, int maxWidth,
+                                     const std::function<int(const std::string&)>& measure, int& used) {
+    std::vector<std::vector<std::string>> paragraphs;
+    int wanted = width;
+    for (const std::string& paragraph : Paragraphs(text)) {
+        paragraphs.push_back(Pieces(paragraph));
+        for (const std::string& piece : paragraphs.back()) wanted = std::max(wanted, measure(piece));
+    }
+    const int lineWidth = std::min(wanted, std::max(width, maxWidth));
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& pieces : paragraphs) {
+        std::string line;
+        bool first = true;
+        for (const std::string& piece : pieces) {
+            if (measure(piece) > lineWidth) {
+                // Wider than the screen: broken at its own blanks after all.
+                if (!first) lines.push_back(line);
+                std::vector<std::string> parts = WrapAtBlanks(piece, lineWidth, measure);
+                line = parts.back();
+                parts.pop_back();
+                lines.insert(lines.end(), parts.begin(), parts.end());
+                first = false;
+                continue;
+            }
+            const std::string candidate = first ? piece : line + " " + piece;
+            if (!first && measure(candidate) > lineWidth) {
+                lines.push_back(line);
+                line = piece;
+            } else {
+                line = candidate;
+            }
+            first = false;
+        }
+        lines.push_back(line);
+    }
+    used = 0;
+    for (const std::string& line : lines) used = std::max(used, measure(line));
     return lines;
 }
 

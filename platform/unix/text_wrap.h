@@ -15,6 +15,17 @@ std::vector<std::string> WrapAtBlanks(const std::string& text, int width,
                                       const std::function<int(const std::string&)>& measure,
                                       std::size_t maxLines = static_cast<std::size_t>(-1));
 
+// The lines of a message box's text, broken as WrapAtBlanks breaks them but
+// never inside a path or a command: a line set in by two blanks (a command on
+// a line of its own) is not broken, nor is a blank inside quotes ('...' or
+// "..." opened at the start of a word or after "=") or between two words
+// that both hold a slash or a backslash (c:\My Games\UT2003). The lines are
+// width wide, or as wide as the widest such piece up to maxWidth; a piece
+// wider than that is broken at its blanks all the same. `used` gets the width
+// of the widest line.
+std::vector<std::string> WrapMessage(const std::string& text, int width, int maxWidth,
+                                     const std::function<int(const std::string&)>& measure, int& used);
+
 // The start of a line of UTF-8 text that can show in width pixels, whatever
 // the font: no glyph is narrower than a pixel. Cut at a character boundary.
 std::string VisiblePart(const std::string& line, int width);

@@ -282,6 +282,8 @@ void Import(const char* path) {
         }
         places.push_back(std::move(place));
     }
+    // What was put back, one line a key, said once all of it is kept.
+    std::string said;
     Check("import", unixsys::BeginChanges());
     for (const ImportedKey& place : places) {
         const std::string named = "[" + std::string(place.key.remove ? "-" : "") + unixsys::Utf8(place.key.path) + "]";
@@ -291,8 +293,11 @@ void Import(const char* path) {
             if (status != 0 && status != sys::statusFileNotFound) {
                 ImportFailed(path, place.line, "delete", named, status);
             }
+            said += "  " + named + (status == 0 ? " removed, with all below it\n" : " was not there\n");
             continue;
         }
+        std::string setNames, removedNames, absentNames;
+        auto add = [](std::string& list, const std::string& name) { list += (list.empty() ? "" : ", ") + name; };
         sys::HKey handle = 0;
         if (std::int32_t status = sys::RegCreateKeyA(place.place.root, subKey, &handle)) {
             ImportFailed(path, place.line, "create", named, status);
@@ -300,23 +305,36 @@ void Import(const char* path) {
         for (std::size_t i = 0; i < place.key.values.size(); ++i) {
             const regfile::Value& value = place.key.values[i];
             const std::string name = sys::ToAnsi(value.name);
+            const std::string valueName = value.name.empty() ? "@" : "\"" + unixsys::Utf8(value.name) + "\"";
             std::int32_t status = 0;
             if (value.remove) {
                 status = unixsys::DeleteValue(handle, name.c_str());
-                if (status == sys::statusFileNotFound) status = 0;
+                if (status == sys::statusFileNotFound) {
+                    status = 0;
+                    add(absentNames, valueName);
+                } else if (status == 0) {
+                    add(removedNames, valueName);
+                }
             } else {
+                add(setNames, valueName);
                 const std::string data = StoredBytes(value);
                 status = sys::RegSetValueExA(handle, name.c_str(), 0, value.type,
                                              reinterpret_cast<const unsigned char*>(data.data()),
                                              static_cast<std::uint32_t>(data.size()));
             }
             if (status != 0) {
-                const std::string valueName = value.name.empty() ? "@" : "\"" + unixsys::Utf8(value.name) + "\"";
                 ImportFailed(path, place.valueLines[i], value.remove ? "delete" : "set", named + " " + valueName,
                              status);
             }
         }
         Close(handle);
+        std::string done;
+        if (!setNames.empty()) done += " set " + setNames + ";";
+        if (!removedNames.empty()) done += " removed " + removedNames + ";";
+        if (!absentNames.empty()) done += " not there to remove " + absentNames + ";";
+        if (done.empty()) done = " the key is there;";
+        done.back() = '\n';
+        said += "  " + named + done;
     }
     if (std::int32_t status = unixsys::EndChanges(true)) {
         std::printf("import status %d\n", status);
@@ -325,6 +343,8 @@ void Import(const char* path) {
         std::fprintf(stderr, "velqor-reg: nothing was imported: the registry is as it was\n");
         std::exit(1);
     }
+    std::printf("velqor-reg: imported %s into the system root %s:\n%s", path, unixsys::SystemRoot().c_str(),
+                said.empty() ? "  the file holds no keys: nothing was changed\n" : said.c_str());
 }
 
 void ExportKey(const Key& key, const std::u16string& path, std::vector<regfile::Key>& out) {

@@ -86,6 +86,7 @@ Label::Label(int x, int y, int w, int h, bool transparent) : Fl_Widget(x, y, w, 
 
 void Label::text(const std::string& text) {
     text_ = text;
+    brokenLines_.clear();
     // A transparent label's old text is only gone once the window below is redrawn.
     if (transparent_ && window()) {
         window()->damage(FL_DAMAGE_ALL, x(), y(), w(), h());
@@ -99,6 +100,7 @@ void Label::text(const std::string& text) {
 bool Label::Overstruck() const { return labelfont() == FL_HELVETICA_BOLD; }
 
 std::vector<std::string> Label::Lines() const {
+    if (!brokenLines_.empty()) return brokenLines_;
     fl_font(Overstruck() ? FL_HELVETICA : labelfont(), labelsize());
     int extra = Overstruck() ? 1 : 0;
     // Only the lines that can show: a value of any length may be a caption.

@@ -37,12 +37,15 @@ public:
     const std::string& text() const { return text_; }
     bool transparent() const { return transparent_; }
     std::vector<std::string> Lines() const;  // as drawn, with the label's font
+    // Lines broken by the caller, drawn instead of the text's own breaking.
+    void brokenLines(std::vector<std::string> lines) { brokenLines_ = std::move(lines); }
     void draw() override;
     int handle(int event) override;
 
 private:
     bool Overstruck() const;
     std::string text_;
+    std::vector<std::string> brokenLines_;
     bool transparent_;
 };
 

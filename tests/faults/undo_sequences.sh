@@ -42,7 +42,7 @@ patch() {  # patch UT UT2003: remembers the undo file that the message names
     local said
     said=$("$patcher" patch "$1" "$2" 2>&1 >/dev/null) || row_failed "the patch ended with status $?"
     local named
-    named=$(sed -n "s/^undo: To put it back, run: velqor-reg import '\\(.*\\)'\$/\\1/p" <<<"$said")
+    named=$(sed -n "s/^  VELQOR_SYSTEM_ROOT=.* import '\\(.*\\)'\$/\\1/p" <<<"$said")
     [ -n "$named" ] && last_undo=$named
     return 0
 }

@@ -42,6 +42,40 @@ TEST(WrapAtBlanks, BreaksAtBlanksWithinTheWidth) {
     }
 }
 
+struct MessageWrapCase {
+    const char* what;
+    const char* text;
+    int width, maxWidth;  // in characters
+    std::vector<std::string> lines;
+    int used;
+};
+
+// A message box breaks no path or command: it widens for one, up to the
+// screen, and breaks one only when it is wider than that.
+TEST(WrapMessage, BreaksNoPathOrCommand) {
+    const MessageWrapCase cases[] = {
+        {"a path with blanks", "What the patch replaced is saved in c:\\games\\Unreal Tournament\\system\\velqor-undo.reg.",
+         40, 80, {"What the patch replaced is saved in", "c:\\games\\Unreal Tournament\\system\\velqor-undo.reg."}, 50},
+        {"a command set in on a line of its own",
+         "To put it back, run in a terminal:\n  VELQOR_SYSTEM_ROOT='/r' '/b/velqor-reg' import '/a b/u.reg'", 20, 100,
+         {"To put it back, run in a terminal:", "  VELQOR_SYSTEM_ROOT='/r' '/b/velqor-reg' import '/a b/u.reg'"}, 61},
+        {"quotes in prose", "run 'a b c d' now", 5, 20, {"run", "'a b c d'", "now"}, 9},
+        {"a quote after =", "X='a b' c", 3, 20, {"X='a b'", "c"}, 7},
+        {"the shell's quote inside quotes", "'/it'\\''s here/x' y", 3, 30, {"'/it'\\''s here/x'", "y"}, 17},
+        {"an apostrophe opens nothing", "this user's own classes", 10, 40, {"this", "user's own", "classes"}, 10},
+        {"a quote that never closes", "'tis a b", 4, 10, {"'tis", "a b"}, 4},
+        {"prose alone keeps the width", "one two three", 7, 40, {"one two", "three"}, 7},
+        {"wider than the screen: broken after all", "  aaaa bbbb cccc", 5, 10, {"  aaaa", "bbbb cccc"}, 9},
+        {"empty lines stay", "a\n\nb", 5, 10, {"a", "", "b"}, 1},
+    };
+    auto measure = [](const std::string& piece) { return static_cast<int>(piece.size()); };
+    for (const MessageWrapCase& c : cases) {
+        int used = -1;
+        EXPECT_EQ(unixsys::WrapMessage(c.text, c.width, c.maxWidth, measure, used), c.lines) << c.what;
+        EXPECT_EQ(used, c.used) << c.what;
+    }
+}
+
 struct ColorCase {
     std::uint32_t color;
     unsigned char r, g, b;

@@ -339,8 +339,20 @@ TEST(RegistryTool, AnImportThatFailsAtALaterLineChangesNothing) {
     ASSERT_EQ(RunTool(root.Path(), {"set", "HKCU\\Software\\Classes\\old", "v", "old"}, &output), 0) << output;
     ASSERT_EQ(RunTool(root.Path(), {"set", "HKCU\\Software\\Classes\\ut2k3", "gone", "here"}, &output), 0) << output;
     const std::string file = root.Path() + "/import.reg";
-    WriteRegFile(file, changes);
-    EXPECT_EQ(RunTool(root.Path(), {"import", file}, &output), 0) << output;
+    WriteRegFile(file, changes + "[-HKEY_CURRENT_USER\\Software\\Classes\\never]\r\n\r\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Classes\\made]\r\n\"absent\"=-\r\n\r\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Classes\\empty]\r\n");
+    // It says what it put back, key by key, and in which system root.
+    const testsupport::Outcome import =
+        testsupport::Run({ToolPath(), "import", file}, {"VELQOR_SYSTEM_ROOT=" + root.Path()});
+    EXPECT_EQ(import.exitCode, 0) << import.err;
+    EXPECT_EQ(import.out, "velqor-reg: imported " + file + " into the system root " + root.Path() + ":\n"
+                          "  [-HKEY_CURRENT_USER\\Software\\Classes\\old] removed, with all below it\n"
+                          "  [HKEY_CURRENT_USER\\Software\\Classes\\ut2k3] set @, \"new\"; removed \"gone\"\n"
+                          "  [HKEY_CURRENT_USER\\Software\\Classes\\made] set @\n"
+                          "  [-HKEY_CURRENT_USER\\Software\\Classes\\never] was not there\n"
+                          "  [HKEY_CURRENT_USER\\Software\\Classes\\made] not there to remove \"absent\"\n"
+                          "  [HKEY_CURRENT_USER\\Software\\Classes\\empty] the key is there\n");
     EXPECT_EQ(RunTool(root.Path(), {"has", "HKCU\\Software\\Classes\\old"}), 1);
     EXPECT_EQ(Get(root, "ut2k3", ""), "changed");
     EXPECT_EQ(RunTool(root.Path(), {"get", "ut2k3", "gone"}, &output), 1);
