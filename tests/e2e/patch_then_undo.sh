@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The undo file, checked by an export before and after: the unreal scheme as
 # UT2003's installer leaves it and a broken ut2k3, two patches through the
-# real window (another UT folder the second time), then `velqor-reg import`
-# of the undo file gives back both keys byte for byte. Leaves the screenshot
+# real window (another UT folder the second time), then the undo line of the
+# closing message, copied from the box and run in a new shell as printed,
+# gives back both keys byte for byte. Leaves the screenshot
 # of the closing message in SHOTS (the fourth argument) when given.
 set -euo pipefail
 velqor=$1 reg=$2 shots=${3:-}
@@ -10,10 +11,11 @@ velqor=$1 reg=$2 shots=${3:-}
 
 source "$(dirname "$0")/../support/on_display.sh"
 throwaway_root undo
-export VELQOR_SYSTEM_ROOT=$root
+# A root whose path needs quoting, as the undo line must quote it.
+export VELQOR_SYSTEM_ROOT="$root/the player's root"
+c=$VELQOR_SYSTEM_ROOT/drive_c
 [ -z "$shots" ] || mkdir -p "$shots"
 
-c=$root/drive_c
 mkdir -p "$c/unrealtournament/system" "$c/ut second/system" "$c/ut2003/system"
 echo game > "$c/unrealtournament/system/UnrealTournament.exe"
 echo game > "$c/ut second/system/UnrealTournament.exe"
@@ -43,7 +45,15 @@ patch_and_read "$main" undo-second.png
 [ "$(md5sum < "$undo")" = "$first" ] || fail "the second patch changed what the first one saved"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 
-"$reg" import "$undo" || fail "velqor-reg could not import the undo file"
+# The undo line of the closing message, pasted into a new terminal: no
+# VELQOR_SYSTEM_ROOT, velqor-reg not on PATH, another folder.
+command=$(undo_command)
+[ -n "$command" ] || fail "the closing message gives no command to put it back: $message"
+said=$(cd / && env -i PATH=/usr/bin:/bin HOME="$root" sh -c "$command") || fail "the undo line failed: $command"
+grep -qF "imported $undo into the system root $VELQOR_SYSTEM_ROOT:" <<<"$said" ||
+  fail "the import did not say what it put back: $said"
+grep -qF '  [-HKEY_CLASSES_ROOT\ut2k3\DefaultIcon] removed, with all below it' <<<"$said" ||
+  fail "the import did not name the key it removed: $said"
 for key in unreal ut2k3; do
   "$reg" export "$key" "$root/after-$key.reg"
   cmp "$root/before-$key.reg" "$root/after-$key.reg" || {

@@ -39,10 +39,18 @@ type_folder() {  # type_folder MAIN-WINDOW TEXT [Y]: into pathut2k3 (or the box 
   xdotool key --window "$1" ctrl+a BackSpace
   xdotool type --window "$1" --delay 5 "$2"
 }
-patch_and_read() {  # patch_and_read MAIN-WINDOW SHOT: presses Patch, takes SHOT of the message into $shots (when set), closes it
+patch_and_read() {  # patch_and_read MAIN-WINDOW SHOT: presses Patch, takes SHOT of the message into $shots (when set), copies its text into $message (Ctrl+C, as a player does), closes it
   xdotool mousemove --window "$1" 256 204 click 1
   box=$(wait_window '^velqor$' "$1") || fail "no message box after the patch"
   if [ -n "${shots:-}" ]; then sleep 0.3; import -window "$box" "$shots/$2"; fi
-  xdotool mousemove --window "$box" 5 5 key Return
+  xdotool mousemove --window "$box" 5 5 key ctrl+c
+  message=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || fail "Ctrl+C put nothing on the clipboard"
+  xdotool key Return
   gone "$box" || fail "the message box did not close"
+}
+
+# The command that the message in $message gives to put the registry back:
+# the line after "To put it back, run in a terminal:".
+undo_command() {
+  sed -n '/^To put it back, run in a terminal:$/{n;s/^  //p}' <<<"$message"
 }
