@@ -13,9 +13,31 @@
 
 #include "look.h"
 
+// FLTK reads its options from preference files, the user's ~/.fltk and
+// /etc/fltk, the first time one is asked for, and writes each file back
+// when it is missing. Velqor keeps no settings and leaves both as it found
+// them: the options are marked as read, at the defaults that FLTK documents
+// (arrow keys move no focus; focus shown, text dragged, tooltips, GTK file
+// dialogs on). Both are zero until then, before any code runs.
+extern "C" unsigned char fltkOptionsRead __asm__("_ZN2Fl13options_read_E");
+extern "C" unsigned char fltkOptions[Fl::OPTION_LAST] __asm__("_ZN2Fl8options_E");
+
+namespace {
+const bool optionsSet = [] {
+    fltkOptions[Fl::OPTION_ARROW_FOCUS] = 0;
+    fltkOptions[Fl::OPTION_VISIBLE_FOCUS] = 1;
+    fltkOptions[Fl::OPTION_DND_TEXT] = 1;
+    fltkOptions[Fl::OPTION_SHOW_TOOLTIPS] = 1;
+    fltkOptions[Fl::OPTION_FNFC_USES_GTK] = 1;
+    fltkOptionsRead = 1;
+    return true;
+}();
+}  // namespace
+
 namespace unixsys {
 
 bool TryOpenDisplay() {
+    (void)optionsSet;
     if (fl_display) return true;
     // Opened here rather than by FLTK, which ends the program when it cannot.
     Display* display = XOpenDisplay(nullptr);

@@ -3,7 +3,8 @@
 # root with fake game installs: the status lines before and after
 # "!!! Patch !!!", "Well Done!", the store and the handler copy, the picker,
 # the information window outliving the main window, the end of the program
-# with its last window, and the message without a display. Leaves screenshots
+# with its last window, the message without a display, and a home folder left
+# as it was. Leaves screenshots
 # of the four windows in OUT-DIR.
 #   program_on_display.sh VELQOR VELQOR-REG VELQOR-GUI-PROBE OUT-DIR
 set -euo pipefail
@@ -14,6 +15,10 @@ mkdir -p "$shots"
 source "$(dirname "$0")/../support/on_display.sh"
 throwaway_root gui-e2e
 export VELQOR_SYSTEM_ROOT=$root
+# A home of its own, which the program must leave as it found it (FLTK would
+# keep its options in ~/.fltk); the desktop's files go beside it.
+export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
+mkdir -p "$HOME"
 
 # Without a display: a clear message and a non-zero end, before any window.
 if env -u DISPLAY "$velqor" 2> "$root/nodisplay.err"; then fail "started without a display"; fi
@@ -117,4 +122,7 @@ kill -0 "$pid" 2>/dev/null && fail "the program runs on with no window"
 status=0; wait "$pid" || status=$?
 pid=
 [ "$status" -eq 0 ] || fail "the program ended with code $status"
+# fontconfig may keep a cache there, as for every program that draws text.
+left=$(find "$HOME" -mindepth 1 -not -path "$HOME/.cache" -not -path "$HOME/.cache/*")
+[ -z "$left" ] || fail "the program wrote into the home folder: $left"
 echo "windows of the program on the display: ok"
