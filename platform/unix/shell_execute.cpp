@@ -37,9 +37,19 @@ struct Opening {
     std::string file;
 };
 
+// xdg-open's exit statuses, as its manual gives them, in a player's words.
 std::string Why(int status) {
     if (status == notStarted) return "xdg-open, the desktop's opener (Debian package xdg-utils), is not installed.";
+    if (status == 1) return "xdg-open could not read it (its status 1).";
+    if (status == 2) return "xdg-open found no such file (its status 2).";
     if (status == 3) return "xdg-open found no program for it: no web browser or desktop is set up.";
+    if (status == 4) {
+        // Chromium, the usual browser on a bare machine, refuses root.
+        return std::string("the program that xdg-open started for it failed (xdg-open's status 4).") +
+               (geteuid() == 0 ? " Velqor runs as root here, and web browsers such as Chromium do not run as root: "
+                                 "open the address as another user."
+                               : "");
+    }
     if (status < 0) return "xdg-open was ended by signal " + std::to_string(-status) + ".";
     return "xdg-open ended with status " + std::to_string(status) + ".";
 }

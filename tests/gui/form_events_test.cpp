@@ -3,6 +3,7 @@
 // closing and the end of the event loop, the web address handed on.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -202,13 +203,20 @@ TEST_F(FakeOpener, EachClickOnTheAddressOpensItOnceAndLeavesNoProcessBehind) {
 // The shell hands the file on at once; when xdg-open is missing or fails, a
 // message box says so once it has ended.
 TEST(ShellExecute, HandsOverAtOnceAndSaysWhenNothingCanOpenTheFile) {
+    // A browser refuses to run as root: the player is told so.
+    const std::string asRoot = geteuid() == 0 ? " Velqor runs as root here, and web browsers such as Chromium do not "
+                                                "run as root: open the address as another user."
+                                              : "";
     struct Case {
         const char* opener;  // the xdg-open script on PATH, or none
-        const char* why;
+        std::string why;
     } const cases[] = {
         {nullptr, "xdg-open, the desktop's opener (Debian package xdg-utils), is not installed."},
+        {"exit 1", "xdg-open could not read it (its status 1)."},
+        {"exit 2", "xdg-open found no such file (its status 2)."},
         {"exit 3", "xdg-open found no program for it: no web browser or desktop is set up."},
-        {"exit 4", "xdg-open ended with status 4."},
+        {"exit 4", "the program that xdg-open started for it failed (xdg-open's status 4)." + asRoot},
+        {"exit 9", "xdg-open ended with status 9."},
     };
     const std::string path = getenv("PATH");
     for (const Case& c : cases) {

@@ -313,6 +313,63 @@ TEST_F(Copy, KilledCopyLeavesNothingHalfDone) {
     EXPECT_TRUE(killedMidway);
 }
 
+// The undo line names what a terminal of the player's lacks: under Wine the
+// prefix, where it is not ~/.wine, and the loader, where it is not one of the
+// system's (under /usr), each quoted for the shell; on Windows no command.
+TEST(UndoHint, NamesThePrefixAndTheLoaderWhereATerminalLacksThem) {
+    const std::u16string file = u"c:\\ut2003\\system\\velqor-undo.reg";
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
+        EXPECT_EQ(sys::UndoHint(file), u"To put it back, open that file: the registry editor imports it.");
+        return;
+    }
+    const std::u16string home = testfiles::FreshFolder() + u"\\home";
+    for (const char16_t* folder : {u"", u"\\.wine", u"\\Games", u"\\Games\\it's UT"}) testfiles::MakeFolder(home + folder);
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    auto toUnix = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    ASSERT_NE(toUnix, nullptr);
+    char* unixHome = toUnix(Wide(home));
+    ASSERT_NE(unixHome, nullptr);
+    const std::u16string unix = sys::FromAnsi(unixHome);
+    HeapFree(GetProcessHeap(), 0, unixHome);
+
+    struct Case {
+        const char* what;
+        std::u16string prefix, loader, command;
+    };
+    const std::u16string regedit = u" regedit 'c:\\ut2003\\system\\velqor-undo.reg'";
+    const Case cases[] = {
+        {"~/.wine and the system's Wine", home + u"\\.wine", u"/usr/lib/wine/wine64", u"wine" + regedit},
+        {"~/.wine, named with a closing backslash", home + u"\\.wine\\", u"/usr/bin/wine", u"wine" + regedit},
+        {"a prefix of its own", home + u"\\Games", u"/usr/lib/wine/wine",
+         u"WINEPREFIX='" + unix + u"/Games' wine" + regedit},
+        {"a prefix whose path holds a quote and a blank", home + u"\\Games\\it's UT", u"/usr/lib/wine/wine64",
+         u"WINEPREFIX='" + unix + u"/Games/it'\\''s UT' wine" + regedit},
+        {"a Wine of its own, as Lutris brings", home + u"\\Games",
+         u"/home/p/.local/share/lutris/runners/wine/wine-ge-8/bin/wine",
+         u"WINEPREFIX='" + unix + u"/Games' '/home/p/.local/share/lutris/runners/wine/wine-ge-8/bin/wine'" + regedit},
+        {"~/.wine with a Wine of its own", home + u"\\.wine", u"/opt/wine-staging/bin/wine",
+         u"'/opt/wine-staging/bin/wine'" + regedit},
+    };
+    auto variable = [](const wchar_t* name) {
+        wchar_t value[32768];
+        DWORD size = GetEnvironmentVariableW(name, value, 32768);
+        return size ? std::wstring(value, size) : std::wstring();
+    };
+    const std::wstring configDir = variable(L"WINECONFIGDIR"), homeDir = variable(L"WINEHOMEDIR"),
+                       loader = variable(L"WINELOADER");
+    SetEnvironmentVariableW(L"WINEHOMEDIR", Wide(u"\\??\\" + home));
+    for (const Case& c : cases) {
+        SetEnvironmentVariableW(L"WINECONFIGDIR", Wide(u"\\??\\" + c.prefix));
+        SetEnvironmentVariableW(L"WINELOADER", Wide(c.loader));
+        EXPECT_EQ(sys::ToAnsi(sys::UndoHint(file)), sys::ToAnsi(u"To put it back, run in a terminal:\n  " + c.command))
+            << c.what;
+    }
+    SetEnvironmentVariableW(L"WINECONFIGDIR", configDir.empty() ? nullptr : configDir.c_str());
+    SetEnvironmentVariableW(L"WINEHOMEDIR", homeDir.empty() ? nullptr : homeDir.c_str());
+    SetEnvironmentVariableW(L"WINELOADER", loader.empty() ? nullptr : loader.c_str());
+}
+
 }  // namespace
 
 // The folders of the undo file and the patch lock, as the system gives them:
