@@ -53,16 +53,18 @@ std::u16string UndoHint(const std::u16string& file) {
     if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
         return u"To put it back, open that file: the registry editor imports it.";
     }
-    std::u16string command;
+    // Each part on a line of its own, joined by the shell's continuation:
+    // Wine's narrow box then breaks none but a very long path.
+    const std::u16string next = u" \\\n  ";
+    std::u16string command = u"To put it back, run in a terminal:\n  ";
     const std::u16string prefix = UnixPath(Variable(u"WINECONFIGDIR"));
     const std::u16string home = UnixPath(Variable(u"WINEHOMEDIR"));
-    if (!prefix.empty() && (home.empty() || prefix != home + u"/.wine")) command += u"WINEPREFIX=" + Quoted(prefix) + u" ";
+    if (!prefix.empty() && (home.empty() || prefix != home + u"/.wine")) command += u"WINEPREFIX=" + Quoted(prefix) + next;
     // A loader installed with the system's packages (under /usr) is the one
     // that `wine` starts; any other is named by its path.
     const std::u16string loader = Variable(u"WINELOADER");
     command += loader.rfind(u"/", 0) == 0 && loader.rfind(u"/usr/", 0) != 0 ? Quoted(loader) : u"wine";
-    // On a line of its own, where Wine's narrow box breaks it least.
-    return u"To put it back, run in a terminal:\n  " + command + u" regedit " + Quoted(file);
+    return command + u" regedit" + next + Quoted(file);
 }
 
 }  // namespace sys

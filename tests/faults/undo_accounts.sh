@@ -51,7 +51,7 @@ patch() {  # patch UT UT2003: the message in $said, the file it names in $named
     local err
     said=$("$patcher" patch "$1" "$2" 2>"$work/err") || row_failed "the patch ended with status $?"
     err=$(cat "$work/err")
-    named=$(sed -n "s/^undo: To put it back, run: velqor-reg import '\\(.*\\)'\$/\\1/p" <<<"$err")
+    named=$(sed -n "s/^  VELQOR_SYSTEM_ROOT=.* import '\\(.*\\)'\$/\\1/p" <<<"$err")
     notes=$(sed -n 's/^undo: //p' <<<"$err")
 }
 refused_first() {  # refused_first TEXT: the patch stopped before its first write, saying TEXT

@@ -2,8 +2,9 @@
 # The undo file under Wine, checked by Wine's own registry editor: the unreal
 # scheme as UT2003's installer leaves it (with an icon) and a broken ut2k3 are
 # exported with regedit /E; two patches by real clicks (another UT folder the
-# second time); regedit /S imports velqor-undo.reg; the exports before and
-# after are equal byte for byte. The file lives in C:\ProgramData\Velqor; an
+# second time); the undo line of the closing message, copied from the box and
+# run as printed in a new shell, imports velqor-undo.reg; the exports before
+# and after are equal byte for byte. The file lives in C:\ProgramData\Velqor; an
 # earlier version's file beside the game, with a line of its own, is left out.
 # The first patch meets another that holds the lock (velqor-wine-probe): the
 # window answers and takes no click until it is let go.
@@ -15,6 +16,7 @@
 set -euo pipefail
 velqor_exe=$1
 fake_game=$2
+probe=$(dirname "$velqor_exe")/velqor-wine-probe.exe
 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -74,14 +76,29 @@ click_twips "$main" 312 223 $((120 + 3735 / 2)) $((360 + 375 / 2))
 xdotool key End shift+Home BackSpace
 xdotool type --delay 5 'c:\ut second'
 click_patch
+# The message as the box shows it (Wine's boxes copy nothing with Ctrl+C).
+"$wine" "$probe" message-text >"$drive_c/message.txt" 2>/dev/null || fail "the probe found no message box"
+message=$(tr -d '\r' <"$drive_c/message.txt")
+rm -f "$drive_c/message.txt"
 close_window "$box"
 gone velqor || fail "the message box did not close"
 close_velqor
 expect_value 'HKCR\unreal\Shell\open\command' '' '"c:\ut second\System\unrealtournament.exe" "%1"'
 [ "$(md5sum <"$undo")" = "$first" ] || fail "the second patch changed what the first one saved"
 
-step "regedit /S velqor-undo.reg, then the exports again"
-"$wine" regedit /S 'C:\ProgramData\Velqor\velqor-undo.reg' >/dev/null 2>&1
+step "the undo line of the message, run as printed in a new terminal, then the exports again"
+# The lines set in after "To put it back, run in a terminal:", one command.
+command=$(awk '/^To put it back, run in a terminal:$/ {on = 1; next} on && /^  / {print substr($0, 3); next} on {exit}' <<<"$message")
+[ -n "$command" ] || fail "the closing message gives no command to put it back: $message"
+# The test's prefix is not ~/.wine: the command must name it.
+[[ "$command" == "WINEPREFIX='$WINEPREFIX' "* ]] || fail "the undo command does not name the prefix $WINEPREFIX: $command"
+# A new terminal where that Wine is installed: no WINEPREFIX, WINELOADER or
+# WINEDEBUG of the tests. Without address randomization, as every Wine call
+# here (tools/wine64-run says why).
+on_wine_host env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$DISPLAY" \
+    setarch "$(uname -m)" -R sh -c "$command" >"$drive_c/undo-line.out" 2>&1 ||
+    fail "the undo line failed: $command: $(cat "$drive_c/undo-line.out")"
+rm -f "$drive_c/undo-line.out"
 for key in unreal ut2k3; do
     "$wine" regedit /E "C:\\after-$key.reg" "HKEY_CLASSES_ROOT\\$key" >/dev/null 2>&1
     cmp "$drive_c/before-$key.reg" "$drive_c/after-$key.reg" || {

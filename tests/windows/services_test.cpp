@@ -337,17 +337,20 @@ TEST(UndoHint, NamesThePrefixAndTheLoaderWhereATerminalLacksThem) {
         const char* what;
         std::u16string prefix, loader, command;
     };
-    const std::u16string regedit = u" regedit 'c:\\ut2003\\system\\velqor-undo.reg'";
+    // Joined by the shell's continuation, one part a line.
+    const std::u16string next = u" \\\n  ";
+    const std::u16string regedit = u" regedit" + next + u"'c:\\ut2003\\system\\velqor-undo.reg'";
     const Case cases[] = {
         {"~/.wine and the system's Wine", home + u"\\.wine", u"/usr/lib/wine/wine64", u"wine" + regedit},
         {"~/.wine, named with a closing backslash", home + u"\\.wine\\", u"/usr/bin/wine", u"wine" + regedit},
         {"a prefix of its own", home + u"\\Games", u"/usr/lib/wine/wine",
-         u"WINEPREFIX='" + unix + u"/Games' wine" + regedit},
+         u"WINEPREFIX='" + unix + u"/Games'" + next + u"wine" + regedit},
         {"a prefix whose path holds a quote and a blank", home + u"\\Games\\it's UT", u"/usr/lib/wine/wine64",
-         u"WINEPREFIX='" + unix + u"/Games/it'\\''s UT' wine" + regedit},
+         u"WINEPREFIX='" + unix + u"/Games/it'\\''s UT'" + next + u"wine" + regedit},
         {"a Wine of its own, as Lutris brings", home + u"\\Games",
          u"/home/p/.local/share/lutris/runners/wine/wine-ge-8/bin/wine",
-         u"WINEPREFIX='" + unix + u"/Games' '/home/p/.local/share/lutris/runners/wine/wine-ge-8/bin/wine'" + regedit},
+         u"WINEPREFIX='" + unix + u"/Games'" + next +
+             u"'/home/p/.local/share/lutris/runners/wine/wine-ge-8/bin/wine'" + regedit},
         {"~/.wine with a Wine of its own", home + u"\\.wine", u"/opt/wine-staging/bin/wine",
          u"'/opt/wine-staging/bin/wine'" + regedit},
     };

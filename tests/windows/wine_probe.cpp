@@ -5,6 +5,8 @@
 //   velqor-wine-probe read FILE                 ReadWholeFile; prints "absent", "N bytes" or the error
 //   velqor-wine-probe hold-lock SECONDS         TryLockPatches as an administrator; prints "held" (or
 //                                               "busy", or the error) and holds it that long
+//   velqor-wine-probe message-text              prints the message of the box captioned "velqor",
+//                                               as it shows it (Wine's boxes copy nothing with Ctrl+C)
 // Output is UTF-8. Exits 0 when the call was made, 64 on a wrong command line.
 #include "win.h"
 
@@ -43,6 +45,14 @@ int main() {
             PrintUtf8(error.Message());
         }
         if (lock) Sleep(static_cast<DWORD>(std::wcstoul(arguments[2], nullptr, 10)) * 1000);
+        return 0;
+    }
+    if (verb == L"message-text" && count == 2) {
+        HWND box = FindWindowW(L"#32770", L"velqor");
+        if (box == nullptr) return 1;
+        std::u16string text(1 << 16, u'\0');
+        text.resize(static_cast<std::size_t>(GetDlgItemTextW(box, 0xFFFF, reinterpret_cast<LPWSTR>(text.data()), 1 << 16)));
+        PrintUtf8(text);
         return 0;
     }
     if (count < 3) return 64;
