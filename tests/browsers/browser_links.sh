@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Links clicked in real browsers reach the game: Debian's chromium and
 # firefox-esr, each with a fresh profile, open a page served on 127.0.0.1 that
-# holds four links; each link is clicked with xdotool and the browser's
+# holds five links; each link is clicked with xdotool and the browser's
 # question ("Open ...?") answered with its keys, as a person does. The fake
 # game must get exactly the address made from the link as the browser handed
 # it on, once, and nothing that the click started may stay running.
@@ -15,9 +15,11 @@
 # (WINEPREFIX, WINELOADER and VELQOR_WINE as for tests/desktop/
 # wine_xdg_open_to_game.sh, with no wineserver running for the prefix: the
 # test starts its own and stops it). Chromium runs as under GNOME
-# (XDG_CURRENT_DESKTOP=GNOME): it hands links to xdg-open, whose generic mode
-# cannot open a scheme holding a digit; Firefox asks GIO itself and runs with
-# no desktop named.
+# (XDG_CURRENT_DESKTOP=GNOME), then as under KDE Plasma 5: it hands links to
+# xdg-open, whose generic mode cannot open a scheme holding a digit, and which
+# hands them to gio open and to kde-open5; Firefox asks GIO itself and runs
+# with no desktop named. Each browser runs on a session bus of its own, as a
+# desktop session gives it, ended with it.
 #
 # Run as root: the test makes network, PID and mount namespaces of its own, so
 # that the browsers reach no network but loopback, everything they started
@@ -33,7 +35,7 @@ if [ "${VELQOR_BROWSER_NAMESPACE:-}" != inside ]; then
         wine) [ $# -ge 3 ] ;;
         *) false ;;
     esac || { sed -n 's/^#   \(browser_links.sh .*\)/usage: \1/p' "$0" >&2; exit 2; }
-    for tool in chromium firefox-esr xdotool Xvfb unshare ip xdg-open gio import perl; do
+    for tool in chromium firefox-esr xdotool Xvfb unshare ip xdg-open gio kde-open5 import perl dbus-daemon; do
         command -v $tool >/dev/null || fail "$tool is missing (tools/install-deps)"
     done
     [ "$(id -u)" -eq 0 ] || fail "run as root: the test makes namespaces of its own"
@@ -113,6 +115,7 @@ links=(
   'ut2k3://127.0.0.1:7777/?Name=Player%20One'  UT2003 '127.0.0.1:7777?Name=Player%20One'
   'unreal://127.0.0.1:7778/'                   UT     'unreal://127.0.0.1:7778/'
   'ut2k3://127.0.0.1:7777/?Name=%HOME%'        UT2003 '127.0.0.1:7777?Name=%HOME%'
+  'ut2k3://127.0.0.1:7777/?Name=J%C3%BCrgen'   UT2003 '127.0.0.1:7777?Name=J%C3%BCrgen'
 )
 
 # Chromium percent-encodes each % that does not start a %XX code before it
@@ -121,6 +124,9 @@ links=(
 handed_on() {  # handed_on BROWSER TEXT
     if [ "$1" = chromium ]; then perl -pe 's/%(?![0-9A-Fa-f]{2})/%25/g' <<<"$2"; else printf '%s\n' "$2"; fi
 }
+
+source "$here/../support/session_bus.sh"
+source "$here/../desktop/desktop_checks.sh"
 
 step "the patch ($mode)"
 if [ "$mode" = stand-in ]; then
@@ -159,7 +165,6 @@ else
     done
     # Wine's own entries beside Velqor's, as Wine built from its sources
     # writes them: Velqor's must still be the one that runs.
-    source "$here/../desktop/desktop_checks.sh"
     plant_wine_protocol_entries "$XDG_DATA_HOME/applications" "$(realpath "$WINEPREFIX")" "$root/wine-entries"
     export PATH="$root/wine-entries:$PATH"
     log_of() { [ "$1" = UT2003 ] && echo "$drive_c/ut2003/system/launch.log" || echo "$drive_c/unrealtournament/system/launch.log"; }
@@ -191,14 +196,32 @@ fail() {  # (the sourced helpers have one too)
 
 # The road's processes that are still there: all but this test's shells, the X
 # server, the page's server, the browsers' own programs (their helpers, such
-# as Firefox's graphics tests, come and go) and Wine's server and background
-# services.
+# as Firefox's graphics tests, come and go), the session bus and what it
+# started (the desktop portal, which Firefox asks for settings), and Wine's
+# server and background services.
 own_programs=("$BASH" "$(command -v Xvfb)" "$(command -v perl)" /usr/lib/chromium/* /usr/lib/firefox-esr/*
               "${WINESERVER:-/usr/lib/wine/wineserver64}")
+# Whether the process is the bus's or came from it (its process group, or a
+# parent that is).
+of_session_bus() {  # of_session_bus PID
+    local pid=$1 stat
+    [ -n "${session_bus_pid:-}" ] || return 1
+    for _ in $(seq 30); do
+        [ "$pid" = "$session_bus_pid" ] && return 0
+        read -r stat 2>/dev/null <"/proc/$pid/stat" || return 1
+        stat=${stat##*) }
+        set -- $stat
+        [ "$3" = "$session_bus_pid" ] && return 0  # the process group
+        pid=$2
+        [ "$pid" -gt 1 ] || return 1
+    done
+    return 1
+}
 road_left() {
     local p comm program ours
     for p in /proc/[0-9]*; do
         read -r comm 2>/dev/null <"$p/comm" || continue
+        of_session_bus "${p#/proc/}" && continue
         ours=
         for program in "${own_programs[@]}"; do [ "$p/exe" -ef "$program" ] && { ours=1; break; }; done
         [ -n "$ours" ] && continue
@@ -299,8 +322,9 @@ click_links() {
         what="$browser, $link"
         step "$what"
         [ "$handed" = "$link" ] || echo "   $browser hands it on as $handed: it percent-encodes each % that starts no %XX code"
+        [ -z "${session_desktop:-}" ] || say_handed_on "$session_desktop" "$handed"
         forget_game_starts
-        xdotool mousemove --window "$window" $((WIDTH * (2 * i / 3 + 1) / 8)) $((HEIGHT * 3 / 5))
+        xdotool mousemove --window "$window" $((WIDTH * (2 * i / 3 + 1) / (2 * ${#links[@]} / 3))) $((HEIGHT * 3 / 5))
         wait_hover "$window" || fail "$what: the browser showed no address for the link under the pointer"
         xdotool click 1
         wait_question "$window" || fail "$what: the browser asked no question (is the link's desktop entry there?)"
@@ -319,20 +343,29 @@ click_links() {
     done
 }
 
-step "Chromium, a fresh profile, as under GNOME"
-XDG_CURRENT_DESKTOP=GNOME chromium --no-sandbox --user-data-dir="$root/chromium" --no-first-run \
-    --password-store=basic --disable-background-networking --disable-component-update --disable-sync \
-    --disable-gpu --window-position=0,0 --window-size=1000,700 http://127.0.0.1:8080/ >"$root/chromium.log" 2>&1 &
-browser_pid=$!
-window=$(wait_browser '^Velqor links - Chromium$') || fail "chromium did not show the page: $(tail -n 5 "$root/chromium.log")"
-# "Open ...?" puts the focus on Cancel, then Open; it ignores input for its
-# first half second.
-click_links chromium "$window" 1 1
-# Closing its window does not end Chromium: end it, and everything it
-# started, before the next browser.
-end_browser "$browser_pid" /usr/lib/chromium
+# What kde-open5 hands on is seen through a probe entry (desktop_checks.sh).
+plant_recorders "$XDG_DATA_HOME/applications" "$root/recorders"
+
+for session_desktop in GNOME KDE; do
+    step "Chromium, a fresh profile, as under $session_desktop"
+    start_session_bus "$root/bus-chromium-$session_desktop"
+    env $(session_of $session_desktop) chromium --no-sandbox --user-data-dir="$root/chromium-$session_desktop" --no-first-run \
+        --password-store=basic --disable-background-networking --disable-component-update --disable-sync \
+        --disable-gpu --window-position=0,0 --window-size=1000,700 http://127.0.0.1:8080/ >"$root/chromium.log" 2>&1 &
+    browser_pid=$!
+    window=$(wait_browser '^Velqor links - Chromium$') || fail "chromium did not show the page: $(tail -n 5 "$root/chromium.log")"
+    # "Open ...?" puts the focus on Cancel, then Open; it ignores input for its
+    # first half second.
+    click_links chromium "$window" 1 1
+    # Closing its window does not end Chromium: end it, and everything it
+    # started, before the next browser.
+    end_browser "$browser_pid" /usr/lib/chromium
+    end_session_bus
+done
+session_desktop=
 
 step "Firefox, a fresh profile, no desktop named"
+start_session_bus "$root/bus-firefox"
 mkdir -p "$root/firefox"
 cat > "$root/firefox/user.js" <<'PREFS'
 user_pref("browser.shell.checkDefaultBrowser", false);
@@ -346,9 +379,12 @@ user_pref("browser.sessionstore.resume_from_crash", false);
 PREFS
 firefox-esr --no-remote --new-instance --profile "$root/firefox" -width 1000 -height 700 \
     http://127.0.0.1:8080/ >"$root/firefox.log" 2>&1 &
+browser_pid=$!
 window=$(wait_browser '^Velqor links .* Mozilla Firefox$') || fail "firefox-esr did not show the page: $(tail -n 5 "$root/firefox.log")"
 # Its box focuses "Choose a different application", then the check box,
 # Cancel, "Open Link"; that button stays disabled for a second.
 click_links firefox "$window" 1.5 3
+end_browser "$browser_pid" /usr/lib/firefox-esr
+end_session_bus
 
-echo "PASS: four links clicked in Chromium and in Firefox reached the game ($mode)"
+echo "PASS: five links clicked in Chromium (as under GNOME and KDE) and in Firefox reached the game ($mode)"
