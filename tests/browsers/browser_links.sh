@@ -322,7 +322,7 @@ click_links() {
         what="$browser, $link"
         step "$what"
         [ "$handed" = "$link" ] || echo "   $browser hands it on as $handed: it percent-encodes each % that starts no %XX code"
-        [ -z "${session_desktop:-}" ] || say_handed_on "$session_desktop" "$handed"
+        rm -f "$root/xdg-open.calls"
         forget_game_starts
         xdotool mousemove --window "$window" $((WIDTH * (2 * i / 3 + 1) / (2 * ${#links[@]} / 3))) $((HEIGHT * 3 / 5))
         wait_hover "$window" || fail "$what: the browser showed no address for the link under the pointer"
@@ -333,6 +333,19 @@ click_links() {
         for _ in $(seq "$tabs"); do xdotool key Tab; done
         xdotool key Return
         wait_question "$window" gone || fail "$what: the question stayed after it was answered"
+        # The portal asks which program, where two entries hold the scheme
+        # (Wine's own beside Velqor's); Velqor's, the default, is chosen.
+        for _ in $(seq 25); do
+            game_started && break
+            if chooser=$(xdotool search --onlyvisible --name '^Open With' 2>/dev/null | head -n1) && [ -n "$chooser" ]; then
+                [ -n "$shots" ] && import -window "$chooser" -strip "$shots/browsers-$mode-portal-chooser.png"
+                echo "   the desktop portal asks which program opens it, Velqor's chosen: Return"
+                sleep 0.5
+                xdotool mousemove --window "$chooser" 5 5 key Return
+                break
+            fi
+            sleep 0.2
+        done
         for _ in $(seq "$(( ${VELQOR_WINE_WAIT_SCALE:-1} * 150 ))"); do game_started && break; sleep 0.2; done
         game_started || fail "$what: no game was started"
         # Then everything the click started must end.
@@ -340,16 +353,35 @@ click_links() {
         for _ in $(seq 150); do left=$(road_left); [ -z "$left" ] && break; sleep 0.2; done
         [ -z "$left" ] || fail "$what: still running: $(tr '\n' ' ' <<<"$left")"
         check_game "$what" "$game" "$address"
+        if [ "$browser" = chromium ]; then
+            if [ -s "$root/xdg-open.calls" ]; then
+                echo "   Chromium handed it to xdg-open"
+                [ "${session_desktop:-}" = GNOME ] || say_handed_on "${session_desktop:-GNOME}" "$handed"
+            else
+                echo "   Chromium handed it to the desktop portal's OpenURI"
+            fi
+        fi
     done
 }
 
-# What kde-open5 hands on is seen through a probe entry (desktop_checks.sh).
+# What kde-open5 hands on is seen through a probe entry (desktop_checks.sh);
+# whether Chromium called xdg-open, through a wrapper that notes each call.
 plant_recorders "$XDG_DATA_HOME/applications" "$root/recorders"
+mkdir -p "$root/bin"
+printf '#!/bin/sh
+printf "%%s\n" "$1" >> %s/xdg-open.calls
+exec /usr/bin/xdg-open "$@"
+' "$root" > "$root/bin/xdg-open"
+chmod +x "$root/bin/xdg-open"
 
+# Chromium hands a link to the desktop portal's OpenURI where a session bus
+# offers the portal (as on GNOME here), else to xdg-open (as on KDE here: a
+# bus without services), which hands it to kde-open5.
 for session_desktop in GNOME KDE; do
     step "Chromium, a fresh profile, as under $session_desktop"
-    start_session_bus "$root/bus-chromium-$session_desktop"
-    env $(session_of $session_desktop) chromium --no-sandbox --user-data-dir="$root/chromium-$session_desktop" --no-first-run \
+    if [ $session_desktop = GNOME ]; then start_session_bus "$root/bus-chromium-$session_desktop"
+    else start_session_bus "$root/bus-chromium-$session_desktop" --no-services; fi
+    PATH="$root/bin:$PATH" env $(session_of $session_desktop) chromium --no-sandbox --user-data-dir="$root/chromium-$session_desktop" --no-first-run \
         --password-store=basic --disable-background-networking --disable-component-update --disable-sync \
         --disable-gpu --window-position=0,0 --window-size=1000,700 http://127.0.0.1:8080/ >"$root/chromium.log" 2>&1 &
     browser_pid=$!

@@ -14,31 +14,40 @@
 # name another Wine (tests/windows/wine_ui.sh). Both schemes go through GIO
 # (XDG_CURRENT_DESKTOP=GNOME) and xdg-open's generic mode, ut2k3 there as the
 # xdg-open beside that Wine reads it (1.1.3 takes it for a file name, 1.2.1
-# opens it).
+# opens it). Where Wine runs beside them (not in the 32-bit root), the same
+# links and hostile links then go through KDE Plasma 5's kde-open5, Xfce's
+# exo-open and the desktop portal called as a sandboxed app, as for the
+# stand-in (tests/desktop/xdg_open_to_game.sh), the portal after a second
+# patch without update-desktop-database (which needs root).
 set -euo pipefail
 velqor_exe=$1 fake_game=$2 hostile=$3 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xdg-open gio desktop-file-validate xdotool; do
+for tool in xdg-open gio desktop-file-validate xdotool dbus-daemon gdbus perl; do
     command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
 done
 
 root=$(mktemp -d /tmp/velqor-wine-desktop-XXXXXX)
 velqor_pid=
-cleanup() { [ -n "$velqor_pid" ] && kill "$velqor_pid" 2>/dev/null; rm -rf "$root"; }
+cleanup() { [ -n "$velqor_pid" ] && kill "$velqor_pid" 2>/dev/null; end_session_bus; rm -rf "$root"; }
 trap cleanup EXIT
 # Windows-1252 holds neither the L with stroke nor Cyrillic.
 velqor_folder='Łukasz Загрузки'
 source "$here/../windows/wine_ui.sh"
 source "$here/desktop_checks.sh"
+source "$here/../support/session_bus.sh"
 
 # A data folder whose name needs quoting on the command line that refreshes it.
 # (A quote or a backslash in it would be beyond Wine's reach: no Windows name
 # holds them, and the closing message says so.)
-export HOME=$root/home XDG_DATA_HOME="$root/my data" XDG_CONFIG_HOME=$root/config
+export HOME=$root/home XDG_DATA_HOME="$root/my data" XDG_CONFIG_HOME=$root/config \
+    XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime
 # Named in hostile links; its value must reach no game.
 export VELQOR_CANARY=canary-31c7
-unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION KDE_SESSION_VERSION BROWSER
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# Openers and the portal on a session bus of the test's own.
+start_session_bus "$root/bus"
 apps=$XDG_DATA_HOME/applications
 
 generic_digit_reading on_wine_host
@@ -102,7 +111,13 @@ open_link() {
         ln -sfn "$XDG_DATA_HOME" "$root/data"
         XDG_DATA_HOME=$root/data on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
     else
-        XDG_CURRENT_DESKTOP=$1 on_wine_host xdg-open "$2" >"$root/xdg-open.out" 2>&1 || echo "(xdg-open failed)" >>"$root/xdg-open.out"
+        # exo-open never ends on a link that is no valid URI to it (a bare %,
+        # a raw no-break space): it is ended after 10 s.
+        local status=0
+        on_wine_host env $(session_of "$1") $([ -n "${DISPLAY:-}" ] || echo QT_QPA_PLATFORM=offscreen) \
+            timeout -k 1 10 xdg-open "$2" >"$root/xdg-open.out" 2>&1 || status=$?
+        [ $status = 0 ] || echo "(xdg-open failed)" >>"$root/xdg-open.out"
+        [ $status != 124 ] || echo "(xdg-open did not end)" >>"$root/xdg-open.out"
     fi
 }
 # Drive letters as Wine writes them: either case.
@@ -187,39 +202,151 @@ done
 rm "$apps"/wine-protocol-*.desktop
 update-desktop-database "$apps"
 
+# hostile_road WHAT OPEN...: the table of the fault tests, each link handed
+# to OPEN (a command, the link after it): the game must start with nothing
+# but an address, or not at all.
+hostile_road() {
+    local what=$1 failures=0 name link expected outcome got right web
+    shift
+    for ((i = 0; i < ${#cases[@]}; i += 3)); do
+        name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
+        rm -f "$ut2003_log" "$ut2003_log.starts"
+        [ -n "${recorders:-}" ] && rm -f "$recorders/web.got"
+        "$@" "$link"
+        if grep -qF "(xdg-open did not end)" "$root/xdg-open.out" 2>/dev/null && [ ! -f "$ut2003_log" ]; then
+            echo "   $name: not started; the desktop's opener did not end, and was ended after 10 s"
+            continue
+        fi
+        # The end of each road: the game's log, or the handler's box for a link
+        # without a valid address, or a web browser started by the desktop;
+        # none within 6 s (times the wait scale), the desktop gave up.
+        outcome="not started"
+        for _ in $(seq "$(tries 30)"); do
+            if [ -f "$ut2003_log" ]; then outcome=started; break; fi
+            if box=$(window_titled velqor); then
+                [ -z "$shot" ] && { sleep 0.3; import -window "$box" -strip "$shots/wine-desktop-hostile-link.png"; shot=1; }
+                close_window "$box"; gone velqor || fail "[$name] the handler's box did not close"
+                outcome="refused by the handler"
+                sleep 0.5  # nothing started after the box either
+                [ -f "$ut2003_log" ] && outcome=started
+                break
+            fi
+            if [ -n "${recorders:-}" ] && web=$(web_got); then
+                outcome="not started; the desktop handed it to the web browser as ${web:0:60}"
+                break
+            fi
+            sleep 0.2
+        done
+        if [ "$outcome" != started ]; then
+            echo "   $name: $outcome"
+            continue
+        fi
+        # The game writes its command line in the ANSI code page.
+        got=$(tr -d '\r' <"$ut2003_log" | sed -n 's/^arguments=//p' | iconv -f WINDOWS-1252 -t UTF-8)
+        right=0
+        logged "$ut2003_log" 'show=2' && right=1
+        judge_start "$name" "$expected" "$got" $right "the game started" || failures=$((failures + 1))
+    done
+    [ $failures -eq 0 ] || fail "$failures hostile links went wrong ($what)"
+}
+
 step "hostile links through xdg-open (GIO), the table of the fault tests"
 long=$(head -c 102400 /dev/zero | tr '\0' a)
 eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
 [ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
-failures=0 shot=
-for ((i = 0; i < ${#cases[@]}; i += 3)); do
-    name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
-    open_link GNOME "$link"
-    # The end of each road: the game's log, or the handler's box for a link
-    # without a valid address; neither within 6 s (times the wait scale),
-    # Wine's shell gave up.
-    outcome="not started"
-    for _ in $(seq "$(tries 30)"); do
-        if [ -f "$ut2003_log" ]; then outcome=started; break; fi
-        if box=$(window_titled velqor); then
-            [ -z "$shot" ] && { sleep 0.3; import -window "$box" -strip "$shots/wine-desktop-hostile-link.png"; shot=1; }
-            close_window "$box"; gone velqor || fail "[$name] the handler's box did not close"
-            outcome="refused by the handler"
-            sleep 0.5  # nothing started after the box either
-            [ -f "$ut2003_log" ] && outcome=started
-            break
-        fi
-        sleep 0.2
+shot=
+hostile_road GNOME open_link GNOME
+
+# The KDE, Xfce and portal roads need their programs where Wine runs: not in
+# the 32-bit root, which holds none of them.
+if ! on_wine_host sh -c 'command -v kde-open5 && command -v exo-open && [ -x /usr/libexec/xdg-desktop-portal ]' >/dev/null; then
+    echo "   (the KDE, Xfce and portal roads: skipped, kde-open5, exo-open or xdg-desktop-portal is not where Wine runs)"
+    echo "PASS: patch under Wine, desktop entries, mimeapps.list, xdg-open to both games, hostile links"
+    exit 0
+fi
+
+# road_start DESKTOP LINK GAME ADDRESS WHAT: after LINK was handed on, the game
+# must start once with exactly ADDRESS.
+road_start() {
+    local log=$ut2003_log
+    [ "$3" = UT ] && log=$ut_log
+    wait_log "$log" || fail "$5: the game was not started: $(cat "$root/xdg-open.out" 2>/dev/null)"
+    sleep 0.3
+    logged_exactly "$log" "arguments=$4" || fail "$5: the game got $(tr -d '\r' <"$log" | grep arguments=), expected arguments=$4"
+    [ "$(grep -c start "$log.starts")" = 1 ] || fail "$5: the game was started $(grep -c start "$log.starts") times"
+    [ "$3" = UT ] || logged "$log" 'show=2' || fail "$5: UT2003 was not started minimized"
+    echo "   the game got $(tr -d '\r' <"$log" | sed -n 's/^arguments=//p')"
+}
+
+step "each desktop's road: the links as clicked, each desktop's own change to them named"
+plant_recorders "$apps" "$root/recorders"
+for desktop in GNOME KDE XFCE; do
+    column=$(road_column $desktop)
+    for ((i = 0; i < ${#road_links[@]}; i += 5)); do
+        link=${road_links[i]} game=${road_links[i+1]} address=${road_links[i+column]}
+        handed=$link
+        [ $desktop = XFCE ] && handed=$(browser_form "$link")
+        step "$desktop ($(opener_of $desktop)): $link"
+        [ "$handed" = "$link" ] || echo "   a browser hands it on as $handed"
+        say_handed_on $desktop "$handed"
+        open_link $desktop "$handed"
+        road_start $desktop "$handed" $game "$address" "$desktop, $link"
     done
-    if [ "$outcome" != started ]; then
-        echo "   $name: $outcome"
-        continue
-    fi
-    # The game writes its command line in the ANSI code page.
-    got=$(tr -d '\r' <"$ut2003_log" | sed -n 's/^arguments=//p' | iconv -f WINDOWS-1252 -t UTF-8)
-    right=0
-    logged "$ut2003_log" 'show=2' && right=1
-    judge_start "$name" "$expected" "$got" $right "the game started" || failures=$((failures + 1))
 done
-[ $failures -eq 0 ] || fail "$failures hostile links went wrong"
-echo "PASS: patch under Wine, desktop entries, mimeapps.list, xdg-open to both games, hostile links"
+for desktop in KDE XFCE; do
+    step "hostile links through xdg-open ($desktop: $(opener_of $desktop)), as for GNOME"
+    if [ $desktop = XFCE ]; then
+        # As a browser hands them on.
+        xfce_open() { open_link XFCE "$(browser_form "$1")"; }
+        hostile_road XFCE xfce_open
+    else
+        hostile_road KDE open_link KDE
+    fi
+done
+
+step "a second patch, without update-desktop-database: Velqor writes the desktop database itself"
+if [ "$(id -u)" = 0 ]; then
+    rm -f "$apps/mimeinfo.cache"
+    : > "$root/nothing"
+    # Wine, in a mount namespace where an empty file lies over the tool.
+    cat > "$root/wine-without-the-tool" <<WINE
+#!/bin/sh
+exec unshare --mount --propagation private sh -c 'for t in /usr/bin/update-desktop-database /usr/local/bin/update-desktop-database; do [ ! -e "\$t" ] || mount --bind "$root/nothing" "\$t"; done; exec "\$@"' sh "$wine" "\$@"
+WINE
+    chmod +x "$root/wine-without-the-tool"
+    wine_itself=$wine wine=$root/wine-without-the-tool
+    start_velqor
+    click_patch
+    sleep 0.5
+    import -window "$box" -strip "$shots/wine-desktop-well-done-without-the-tool.png"
+    close_window "$box"
+    gone velqor || fail "the message box did not close"
+    close_velqor
+    velqor_pid= wine=$wine_itself
+    [ "$(cat "$apps/mimeinfo.cache")" = $'[MIME Cache]\nx-scheme-handler/unreal=velqor-unreal.desktop;\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;' ] ||
+        fail "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
+    sed 's/^/   /' "$apps/mimeinfo.cache"
+else
+    echo "   (skipped: hiding update-desktop-database needs root; the portal reads the database that the tool wrote)"
+fi
+
+portal_link() { rm -f "$root/xdg-open.out"; portal_open_as_sandboxed "$root/sandbox" "$1" >"$root/portal.out"; }
+for desktop in GNOME KDE; do
+    backend=gtk
+    [ $desktop = KDE ] && backend=kde
+    step "the desktop portal (xdg-desktop-portal, its $backend backend) on a $desktop session, called as a sandboxed app"
+    end_session_bus
+    export $(session_of $desktop)
+    start_session_bus "$root/bus-$desktop"
+    for ((i = 0; i < ${#road_links[@]}; i += 5)); do
+        link=${road_links[i]} game=${road_links[i+1]} address=${road_links[i+2]}
+        rm -f "$ut2003_log" "$ut2003_log.starts" "$ut_log" "$ut_log.starts"
+        portal_link "$link"
+        grep -q '^(objectpath ' "$root/portal.out" || fail "OpenURI answered: $(cat "$root/portal.out")"
+        road_start portal "$link" $game "$address" "portal, $link"
+    done
+    hostile_road "the portal on $desktop" portal_link
+    unset XDG_CURRENT_DESKTOP KDE_SESSION_VERSION KDE_FULL_SESSION
+done
+end_session_bus
+echo "PASS: patch under Wine, desktop entries, mimeapps.list, xdg-open to both games on GNOME, KDE and Xfce, the portal, hostile links"

@@ -6,14 +6,33 @@
 # daemon and the services it starts outlive the test. The bus and everything
 # it started end with end_session_bus.
 
-# start_session_bus FOLDER: a bus whose daemon keeps its files in FOLDER;
-# exports DBUS_SESSION_BUS_ADDRESS and hands the session's variables (DISPLAY,
-# HOME, XDG_*) to the services it starts. Needs dbus-daemon.
+# start_session_bus FOLDER [--no-services]: a bus whose daemon keeps its files
+# in FOLDER; exports DBUS_SESSION_BUS_ADDRESS and hands the session's variables
+# (DISPLAY, HOME, XDG_*) to the services it starts. With --no-services it
+# starts none (no desktop portal), as on a desktop without them. Needs
+# dbus-daemon.
 start_session_bus() {
-    local folder=$1
+    local folder=$1 config=(--session)
     mkdir -p "$folder"
+    if [ "${2:-}" = --no-services ]; then
+        cat > "$folder/session.conf" <<'CONFIG'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONFIG
+        config=(--config-file="$folder/session.conf")
+    fi
     # A process group of its own: the services the daemon starts are in it.
-    setsid dbus-daemon --session --nofork --nopidfile --address="unix:dir=$folder" --print-address=3 \
+    setsid dbus-daemon "${config[@]}" --nofork --nopidfile --address="unix:dir=$folder" --print-address=3 \
         3>"$folder/address" >/dev/null 2>&1 </dev/null &
     session_bus_pid=$!
     for _ in $(seq 100); do [ -s "$folder/address" ] && break; sleep 0.05; done
