@@ -339,9 +339,12 @@ click_links() {
             game_started && break
             if chooser=$(xdotool search --onlyvisible --name '^Open With' 2>/dev/null | head -n1) && [ -n "$chooser" ]; then
                 [ -n "$shots" ] && import -window "$chooser" -strip "$shots/browsers-$mode-portal-chooser.png"
-                echo "   the desktop portal asks which program opens it, Velqor's chosen: Return"
+                echo "   the desktop portal asks which program opens it, Velqor's chosen: Open"
                 sleep 0.5
-                xdotool mousemove --window "$chooser" 5 5 key Return
+                # Its "Open" button, at the top right (keys would go to the
+                # page, which has the focus without a window manager).
+                eval "$(xdotool getwindowgeometry --shell "$chooser" | sed 's/^/CHOOSER_/')"
+                xdotool mousemove --window "$chooser" $((CHOOSER_WIDTH - 45)) 25 click 1
                 break
             fi
             sleep 0.2
