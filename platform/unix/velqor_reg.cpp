@@ -48,7 +48,9 @@ constexpr const char* usage =
     "the merged view of HKEY_LOCAL_MACHINE\\Software\\Classes and HKEY_CURRENT_USER\\Software\\Classes,\n"
     "where a key of the user's wins. A path that starts with a root names a key below it:\n"
     "HKCU\\ or HKEY_CURRENT_USER\\, HKLM\\ or HKEY_LOCAL_MACHINE\\, HKU\\ or HKEY_USERS\\, HKCR\\.\n"
-    "A call that fails prints its status, as \"open status 2\", and exits 1. Usage errors exit 64.\n";
+    "A call that fails prints its status, as \"open status 2\", and exits 1. Usage errors exit 64.\n"
+    "The system root is the folder that VELQOR_SYSTEM_ROOT names, else $XDG_DATA_HOME/velqor/system\n"
+    "(~/.local/share/velqor/system); in a new terminal, set it as the program's undo line does.\n";
 
 // A failed call: its status on standard output, which tests read, and in
 // words on standard error.
