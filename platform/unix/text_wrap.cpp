@@ -2,6 +2,7 @@
 #include "text_wrap.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace unixsys {
 
@@ -90,12 +91,23 @@ std::vector<std::string> Pieces(const std::string& paragraph) {
             word += c;
         }
     }
+    // A path goes on over a blank to a word that holds a slash or a
+    // backslash too, or to one that begins with a capital or a digit, as a
+    // folder's last name does (c:\games\Unreal Tournament 2003); a word that
+    // ends in a punctuation mark ends it.
     std::vector<std::string> pieces;
+    bool inPath = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0 && PathLike(words[i - 1]) && PathLike(words[i])) {
-            pieces.back() += " " + words[i];
+        const std::string& word = words[i];
+        const std::string& before = i > 0 ? words[i - 1] : word;
+        const bool ended = before.empty() || std::string(".,;:!?)").find(before.back()) != std::string::npos;
+        const bool named = !word.empty() && (std::isupper(static_cast<unsigned char>(word[0])) ||
+                                             std::isdigit(static_cast<unsigned char>(word[0])));
+        if (i > 0 && inPath && !ended && (PathLike(word) || named)) {
+            pieces.back() += " " + word;
         } else {
-            pieces.push_back(words[i]);
+            pieces.push_back(word);
+            inPath = PathLike(word);
         }
     }
     return pieces;

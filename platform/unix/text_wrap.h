@@ -18,8 +18,10 @@ std::vector<std::string> WrapAtBlanks(const std::string& text, int width,
 // The lines of a message box's text, broken as WrapAtBlanks breaks them but
 // never inside a path or a command: a line set in by two blanks (a command on
 // a line of its own) is not broken, nor is a blank inside quotes ('...' or
-// "..." opened at the start of a word or after "=") or between two words
-// that both hold a slash or a backslash (c:\My Games\UT2003). The lines are
+// "..." opened at the start of a word or after "=") or inside a path: after a
+// word with a slash or a backslash, up to a word that holds neither and
+// begins with neither a capital nor a digit, or after a word that ends in a
+// punctuation mark (c:\My Games\UT2003, c:\games\Unreal Tournament). The lines are
 // width wide, or as wide as the widest such piece up to maxWidth; a piece
 // wider than that is broken at its blanks all the same. `used` gets the width
 // of the widest line.
