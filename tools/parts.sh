@@ -7,7 +7,8 @@
 #   tests.tsv   PART <tab> passed|failed|skipped <tab> TEST NAME
 #   parts.tsv   PART <tab> SECONDS <tab> EXIT STATUS
 #   begun       PART, as each began
-#   out/N.txt   the output of the failed test on line N of tests.tsv
+#   out/N.txt   the output of the failed test on line N of tests.tsv, or the
+#               reason of the skipped one
 #   log/PART.txt  everything the part printed
 # A part's name may hold slashes: "windows-x64/e2e patch_then_link" is a part
 # of "windows-x64", and the summary counts its tests in both.
@@ -25,11 +26,12 @@ results_begin() {
     return 0
 }
 
-# record STATUS NAME [OUTPUT_FILE]: one test's result in the current part.
+# record STATUS NAME [FILE]: one test's result in the current part, with the
+# output of a failed one or the reason of a skipped one.
 record() {
     local line
     printf '%s\t%s\t%s\n' "${VELQOR_PART:-?}" "$1" "$2" >>"$VELQOR_RESULTS/tests.tsv"
-    if [ "$1" = failed ] && [ -n "${3:-}" ] && [ -f "$3" ]; then
+    if [ "$1" != passed ] && [ -n "${3:-}" ] && [ -f "$3" ]; then
         line=$(wc -l <"$VELQOR_RESULTS/tests.tsv")
         cp "$3" "$VELQOR_RESULTS/out/$line.txt"
     fi
@@ -116,49 +118,79 @@ part() {
 }
 
 # run_ctest CTEST ARGS...: runs CTest and records each of its tests in the
-# current part, with the output of each that failed.
+# current part, with the output of each that failed and the reason of each
+# skip, from the JUnit file that CTest writes for machines (--output-junit).
 run_ctest() {
-    local out status=0
-    out=$(mktemp "$VELQOR_RESULTS/ctest-XXXXXX")
-    live "$out" ctest --output-on-failure "$@" || status=$?
-    ctest_results "$out"
-    rm -f "$out"
+    local junit console status=0
+    junit=$(mktemp "$VELQOR_RESULTS/ctest-XXXXXX.xml")
+    rm -f "$junit"
+    # Passed tests' output in full too: a script's skipped checks are named there.
+    console=$(mktemp "$VELQOR_RESULTS/ctest-console-XXXXXX")
+    live "$console" ctest --output-on-failure --output-junit "$junit" \
+        --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@" || status=$?
+    ctest_results "$junit" "$console"
+    rm -f "$junit" "$console"
     return "$status"
 }
 
-# ctest_results LOG: records the tests of a CTest run from what it printed
-# (one "N/M Test #K: NAME ... STATUS T sec" line each, then the output of a
-# failed one until the next test starts).
+# ctest_results JUNIT CONSOLE: records the tests of a CTest run from its JUnit
+# file: each test passed, failed (with its output) or skipped (with its
+# reason); and, as skipped too, each check that a passed shell test skipped
+# ("skip N - NAME: REASON", tests/lib/test-lib.sh). Without the file (CTest
+# could not start), a failure with the last lines CTest printed.
 ctest_results() {
-    local log=$1 dir
+    local junit=$1 console=$2 dir
     dir=$(mktemp -d "$VELQOR_RESULTS/ctest-out-XXXXXX")
-    awk -v dir="$dir" '
-        function flush() { if (file != "") close(file); file = "" }
-        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-            flush()
-            line = $0
-            sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", line)
-            name = line; sub(/ .*$/, "", name)
-            status = "failed"
-            if (line ~ / +Passed +[0-9.]+ sec$/) status = "passed"
-            else if (line ~ /\*\*\*Skipped|Not Run \(Disabled\)/) status = "skipped"
-            n++
-            printf "%s\t%s\t%s\n", n, status, name > (dir "/list")
-            if (status == "failed") { file = dir "/" n ".txt"; print $0 > file }
-            next
-        }
-        /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { flush(); next }
-        file != "" { print > file }
-    ' "$log"
-    if [ -f "$dir/list" ]; then
+    if [ -s "$junit" ]; then
+        perl -e '
+            my ($file, $dir) = @ARGV;
+            open(my $in, "<", $file) or die "$file: $!";
+            local $/; my $xml = <$in>;
+            sub text { my $t = shift; $t =~ s/&lt;/</g; $t =~ s/&gt;/>/g; $t =~ s/&quot;/"/g; $t =~ s/&apos;/\x27/g; $t =~ s/&amp;/&/g; $t }
+            my $n = 0;
+            open(my $list, ">", "$dir/list") or die;
+            while ($xml =~ m{<testcase\s+name="([^"]*)"[^>]*?status="([^"]*)"[^>]*?(?:/>|>(.*?)</testcase>)}gs) {
+                my ($name, $status, $body) = (text($1), $2, $3 // "");
+                $name =~ s/ .*//;  # less the " # GetParam() = ..." of a parameterized case
+                my ($out) = $body =~ m{<system-out>(.*?)</system-out>}s;
+                $out = text($out // "");
+                my ($message) = $body =~ m{<skipped\s+message="([^"]*)"}s;
+                my $verdict = $status eq "run" ? "passed" : $status eq "fail" ? "failed" : "skipped";
+                $n++;
+                if ($verdict eq "failed") {
+                    open(my $f, ">", "$dir/$n.txt"); print $f $out; close $f;
+                } elsif ($verdict eq "skipped") {
+                    # The reason: a script says it ("skip - TEST: REASON"),
+                    # GoogleTest prints it below "Skipped", CTest says why it did not run.
+                    my @lines = split /\n/, $out;
+                    my $reason;
+                    for my $i (0 .. $#lines) {
+                        $reason = $1 if $lines[$i] =~ /^skip - [^:]*: (.*)$/;
+                        $reason //= $lines[$i + 1] if $lines[$i] =~ /: Skipped$/ && $i < $#lines;
+                    }
+                    $reason //= text($message // "") || "not run";
+                    open(my $f, ">", "$dir/$n.txt"); print $f "$reason\n"; close $f;
+                }
+                print $list "$n\t$verdict\t$name\n";
+                if ($verdict eq "passed") {
+                    for my $line (split /\n/, $out) {
+                        next unless $line =~ /^skip \d+ - (.*?): (.*)$/;
+                        $n++;
+                        open(my $f, ">", "$dir/$n.txt"); print $f "$2\n"; close $f;
+                        print $list "$n\tskipped\t$name: $1\n";
+                    }
+                }
+            }
+        ' "$junit" "$dir" || true
+    fi
+    if [ -s "$dir/list" ]; then
         local n status name
         while IFS=$'\t' read -r n status name; do
             record "$status" "$name" "$dir/$n.txt"
         done <"$dir/list"
-    fi
-    # Ran no test at all (it could not start): a failure of its own.
-    if [ ! -s "$dir/list" ]; then
-        tail -n 40 "$log" >"$dir/none.txt"
+    else
+        # Ran no test at all (it could not start): a failure of its own.
+        tail -n 40 "$console" >"$dir/none.txt"
         record failed "CTest ran no test" "$dir/none.txt"
     fi
     rm -rf "$dir"
@@ -166,7 +198,8 @@ ctest_results() {
 
 # results_summary: each part with its passed, failed and skipped tests and
 # its time (in the order the parts began, a part's own parts under it), every
-# failed test with its output, and a last line
+# failed test with its output, every skipped test or check with its reason,
+# and a last line
 # "N passed, N failed, N skipped". False when anything failed.
 results_summary() {
     local r=$VELQOR_RESULTS
@@ -184,14 +217,22 @@ results_summary() {
                     count[p, "passed"], count[p, "failed"], count[p, "skipped"], done[p] ? secs[p] : "?", note
             }
         }' "$r/begun" "$r/parts.tsv" "$r/tests.tsv"
-    local n=0 part status name
+    local n=0 part status name skips=
     while IFS=$'\t' read -r part status name; do
         n=$((n + 1))
+        if [ "$status" = skipped ]; then
+            skips+="  $name  [$part]: $(head -c 300 "$r/out/$n.txt" 2>/dev/null | head -n1)"$'\n'
+        fi
         [ "$status" = failed ] || continue
         echo
         echo "FAILED: $name  [$part]"
         if [ -f "$r/out/$n.txt" ]; then tail -n 40 "$r/out/$n.txt" | sed 's/^/  | /'; fi
     done <"$r/tests.tsv"
+    if [ -n "$skips" ]; then
+        echo
+        echo "SKIPPED, with the reason:"
+        printf '%s' "$skips"
+    fi
     local passed failed skipped
     passed=$(grep -c $'\tpassed\t' "$r/tests.tsv" || true)
     failed=$(grep -c $'\tfailed\t' "$r/tests.tsv" || true)

@@ -25,9 +25,8 @@
 # that the browsers reach no network but loopback, everything they started
 # ends with the test, and its X server's socket is its own. Home and XDG
 # folders are throwaway ones.
-set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/../lib/test-lib.sh"
 
 if [ "${VELQOR_BROWSER_NAMESPACE:-}" != inside ]; then
     case ${1:-} in
@@ -39,8 +38,18 @@ if [ "${VELQOR_BROWSER_NAMESPACE:-}" != inside ]; then
         command -v $tool >/dev/null || fail "$tool is missing (tools/install-deps)"
     done
     [ "$(id -u)" -eq 0 ] || fail "run as root: the test makes namespaces of its own"
-    exec env VELQOR_BROWSER_NAMESPACE=inside \
+    if [ "$1" = wine ]; then
+        # The prefix's server runs in the test's namespaces: the shared one
+        # stops for it, and starts again after it.
+        source "$here/../lib/wine.sh"
+        wineserver -k || true
+        wineserver -w
+        # (Not on CTest's pipe, which the server would hold open.)
+        at_exit eval 'wineserver -p >/dev/null 2>&1 </dev/null'
+    fi
+    env VELQOR_BROWSER_NAMESPACE=inside \
         unshare --net --pid --fork --mount-proc --propagation private bash "$0" "$@"
+    exit
 fi
 
 # Inside the namespaces: this shell is their first process; when it ends, so
@@ -90,10 +99,10 @@ others_left() {
     for p in /proc/[0-9]*; do [ "${p#/proc/}" != 1 ] && [ -e "$p" ] && return 0; done
     return 1
 }
-trap "cleanup 2>/dev/null" EXIT
-step() { echo "-- $*"; }
+at_exit cleanup
 
-Xvfb -displayfd 3 -nolock -screen 0 1280x1024x24 -nolisten tcp 3>"$root/display" 2>/dev/null &
+# -noreset: tools/with-display says why.
+Xvfb -displayfd 3 -nolock -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$root/display" 2>/dev/null &
 for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.1; done
 [ -s "$root/display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$root/display")
@@ -125,14 +134,13 @@ handed_on() {  # handed_on BROWSER TEXT
     if [ "$1" = chromium ]; then perl -pe 's/%(?![0-9A-Fa-f]{2})/%25/g' <<<"$2"; else printf '%s\n' "$2"; fi
 }
 
-source "$here/../support/session_bus.sh"
-source "$here/../desktop/desktop_checks.sh"
+source "$test_lib/session-bus.sh"
+source "$test_lib/desktop.sh"
 
 step "the patch ($mode)"
 if [ "$mode" = stand-in ]; then
     velqor=$1 open=$2 reg=$3 shots=${4:-}
-    source "$here/../support/on_display.sh"
-    source "$here/../desktop/stand_in_games.sh"
+    source "$test_lib/stand-in.sh"
     export VELQOR_SYSTEM_ROOT=$root/system
     fake_games
     patch_by_click "$velqor" browsers-stand-in-well-done.png
@@ -147,16 +155,13 @@ if [ "$mode" = stand-in ]; then
     }
 else
     velqor_exe=$1 fake_game=$2 shots=${3:-}
-    source "$here/../windows/wine_ui.sh"
+    source "$test_lib/wine.sh"
     # One server for every Wine call here (tools/test-windows.sh)
     "$WINESERVER" -p
     fake_installs "$velqor_exe" "$fake_game"
+    mkdir -p "$shots"
     start_velqor
-    click_patch
-    sleep 0.5
-    [ -n "$shots" ] && mkdir -p "$shots" && import -window "$box" -strip "$shots/browsers-wine-well-done.png"
-    close_window "$box"
-    gone velqor || fail "the message box did not close"
+    patch_and_read browsers-wine-well-done.png
     close_velqor
     # Started from Wine, the refresh of the desktop database runs on its own.
     for _ in $(seq "$(tries 50)"); do
@@ -184,15 +189,13 @@ else
 fi
 
 # From here on a failure also keeps what the screen showed.
-fail() {  # (the sourced helpers have one too)
-    echo "FAIL: $*" >&2
-    # What the screen showed, where there is one and a folder for pictures.
+failure_screenshot() {
     if [ -n "${shots:-}" ] && [ -n "${DISPLAY:-}" ]; then
         mkdir -p "$shots" && import -window root -strip "$shots/browsers-${mode:-}-failure.png" 2>/dev/null &&
             echo "(the screen at the failure: $shots/browsers-${mode:-}-failure.png)" >&2
     fi
-    exit 1
 }
+on_failure failure_screenshot
 
 # The road's processes that are still there: all but this test's shells, the X
 # server, the page's server, the browsers' own programs (their helpers, such
@@ -367,7 +370,7 @@ click_links() {
     done
 }
 
-# What kde-open5 hands on is seen through a probe entry (desktop_checks.sh);
+# What kde-open5 hands on is seen through a probe entry (tests/lib/desktop.sh);
 # whether Chromium called xdg-open, through a wrapper that notes each call.
 plant_recorders "$XDG_DATA_HOME/applications" "$root/recorders"
 mkdir -p "$root/bin"
@@ -422,4 +425,4 @@ click_links firefox "$window" 1.5 3
 end_browser "$browser_pid" /usr/lib/firefox-esr
 end_session_bus
 
-echo "PASS: five links clicked in Chromium (as under GNOME and KDE) and in Firefox reached the game ($mode)"
+test_done "five links clicked in Chromium (as under GNOME and KDE) and in Firefox reached the game ($mode)"

@@ -3,12 +3,12 @@
 # browsers use): each program path and argument must arrive as it was, the
 # link after them, for paths with blanks, quotes, backslashes, $ and %.
 #   exec_quoting.sh VELQOR-DESKTOP-ENTRY
-set -euo pipefail
+source "$(dirname "$0")/../lib/test-lib.sh"
 tool=$1
 command -v gio >/dev/null && command -v desktop-file-validate >/dev/null ||
-    { echo "FAIL: gio or desktop-file-validate is missing (tools/install-deps)" >&2; exit 1; }
+    fail "gio or desktop-file-validate is missing (tools/install-deps)"
 dir=$(mktemp -d /tmp/velqor-exec-XXXXXX)
-trap 'rm -rf "$dir"' EXIT
+at_exit rm -rf "$dir"
 export HOME=$dir XDG_DATA_HOME=$dir/data XDG_CONFIG_HOME=$dir/config
 
 # A program in a folder whose name needs every kind of quoting; it writes its
@@ -36,20 +36,19 @@ arguments=(
   'ü€中'
   ''
 )
-failures=0
 for arg in "${arguments[@]}"; do
+    check_begin "argument $(printf '%q' "$arg")"
     "$tool" ut2k3 "$printer" "$arg" > "$dir/t.desktop"
-    desktop-file-validate "$dir/t.desktop" || { echo "FAIL [$arg]: the entry does not validate" >&2; failures=$((failures + 1)); continue; }
+    desktop-file-validate "$dir/t.desktop" || { flag "the entry does not validate"; check_end; continue; }
     rm -f "$dir/args"
     gio launch "$dir/t.desktop" 'ut2k3://127.0.0.1:7777/' || true
     for _ in $(seq 50); do [ -f "$dir/args" ] && break; sleep 0.1; done
     expected=$(printf '%s\n' "$arg" 'ut2k3://127.0.0.1:7777/')
     got=$(cat "$dir/args" 2>/dev/null || echo '<not started>')
     if [ "$got" != "$expected" ]; then
-        echo "FAIL [$arg]: the program got: $got" >&2
         grep ^Exec= "$dir/t.desktop" >&2
-        failures=$((failures + 1))
+        flag "the program got: $got"
     fi
+    check_end
 done
-[ $failures -eq 0 ] || exit 1
-echo "${#arguments[@]} arguments through GIO's reading of Exec: ok"
+test_done "${#arguments[@]} arguments through GIO's reading of Exec"

@@ -5,10 +5,10 @@
 # hostile links and links that a desktop decoded. Nothing in a link may be
 # expanded, and a canary variable of the environment must reach nothing.
 #   wine_launcher.sh VELQOR-DESKTOP-ENTRY
-set -euo pipefail
+source "$(dirname "$0")/../lib/test-lib.sh"
 tool=$1
 dir=$(mktemp -d /tmp/velqor-launcher-XXXXXX)
-trap 'rm -rf "$dir"' EXIT
+at_exit rm -rf "$dir"
 
 # A loader and a prefix in folders whose names need quoting, "=" included.
 folder="$dir/wine=1 it's \$HOME \"q\" \`id\`"
@@ -49,8 +49,6 @@ cases=(
   $'ut2k3://a\tb\n\\'                                  'ut2k3://a%09b%0A%5C'
   ''                                                    ''
 )
-failures=0
-fail() { echo "FAIL [$1]: $2" >&2; failures=$((failures + 1)); }
 # run_launcher LINK: the loader's record, or why there is none.
 run_launcher() {
     rm -f "$dir/got"
@@ -60,24 +58,28 @@ run_launcher() {
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
     link=${cases[i]} expected=${cases[i+1]}
     want=$(printf '%s\n' "$prefix" "$loader" 2 "$program" "$expected")
+    check_begin "$(printf '%q' "$link")"
     got=$(run_launcher "$link")
-    [ "$got" = "$want" ] || fail "$link" "the loader got: $got"
-    grep -q "$canary" <<<"$got" && fail "$link" "the canary leaked"
+    [ "$got" = "$want" ] || flag "the loader got: $got"
+    grep -q "$canary" <<<"$got" && flag "the canary leaked"
+    check_end
 done
 # Every byte but NUL, in a link, written as the stand-in's desktop road writes
 # it: the launcher's awk reads bytes, not the letters of the locale.
 export LC_ALL=C.UTF-8
+check_begin "every byte but NUL in a link"
 for ((byte = 1; byte < 256; byte++)); do
     link=$(printf "ut2k3://a\\$(printf %03o $byte)b/")
     want=$(printf '%s\n' "$prefix" "$loader" 2 "$program" "$("$tool" --as-uri "$link")")
     got=$(run_launcher "$link")
-    [ "$got" = "$want" ] || fail "byte $byte" "the loader got: $got"
+    [ "$got" = "$want" ] || flag "byte $byte: the loader got: $got"
 done
+check_end
 unset LC_ALL
-# No link, or two: nothing runs.
+check_begin "no link, or two: nothing runs"
 rm -f "$dir/got"
-/bin/sh "$dir/launcher.sh" 2>/dev/null && fail "no link" "status 0"
-/bin/sh "$dir/launcher.sh" a b 2>/dev/null && fail "two links" "status 0"
-[ -e "$dir/got" ] && fail "no link or two" "the loader ran"
-[ $failures -eq 0 ] || exit 1
-echo "$((${#cases[@]} / 2)) links and every byte through the Wine launcher: ok"
+/bin/sh "$dir/launcher.sh" 2>/dev/null && flag "no link: status 0"
+/bin/sh "$dir/launcher.sh" a b 2>/dev/null && flag "two links: status 0"
+[ -e "$dir/got" ] && flag "the loader ran"
+check_end
+test_done "$((${#cases[@]} / 2)) links and every byte through the Wine launcher"

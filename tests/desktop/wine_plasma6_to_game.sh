@@ -11,25 +11,23 @@
 #   wine_plasma6_to_game.sh VELQOR_EXE FAKE_GAME_EXE WINE_PROBE_EXE
 #
 # Expects WINEPREFIX, WINELOADER, a running wineserver for it, and DISPLAY;
-# VELQOR_WINE and VELQOR_WINE_HOST name another Wine (tests/windows/wine_ui.sh).
+# VELQOR_WINE and VELQOR_WINE_HOST name another Wine (tests/lib/wine.sh).
 # Where no Plasma 6 kde-open is installed beside that Wine (Debian 12's
 # xdg-utils 1.1.3 runs nothing at all for KDE_SESSION_VERSION=6), it skips
-# with status 77 and says why.
-set -euo pipefail
+# as a whole and says why.
+source "$(dirname "$0")/../lib/wine.sh"
+source "$test_lib/desktop.sh"
 velqor_exe=$1 fake_game=$2 probe=$(realpath "$3")
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../windows/wine_ui.sh"
 
 kde=$(on_wine_host dpkg-query -W -f '${Version}' kde-cli-tools 2>/dev/null </dev/null) || kde=
 plasma=${kde#*:}
 if [ "${plasma%%.*}" != 6 ]; then
-    echo "skip: no Plasma 6 kde-open beside this Wine (kde-cli-tools ${kde:-not installed}; $(on_wine_host xdg-open --version 2>&1 </dev/null))"
-    exit 77
+    skip_all "no Plasma 6 kde-open beside this Wine (kde-cli-tools ${kde:-not installed}; $(on_wine_host xdg-open --version 2>&1 </dev/null))"
 fi
 echo "   kde-cli-tools $kde, $(on_wine_host xdg-open --version 2>&1 </dev/null)"
 
 root=$(mktemp -d /tmp/velqor-wine-plasma6-XXXXXX)
-trap 'rm -rf "$root"' EXIT
+at_exit rm -rf "$root"
 export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config XDG_RUNTIME_DIR=$root/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/menus" "$XDG_DATA_HOME/applications" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -68,14 +66,12 @@ grep -qxF "Exec=/bin/sh $prefix/velqor-ut2k3.sh %u" "$XDG_DATA_HOME/applications
 
 ut2003_log=$drive_c/ut2003/system/launch.log
 ut_log=$drive_c/unrealtournament/system/launch.log
-# The links of every desktop's road (desktop_checks.sh), as Plasma 5's
+# The links of every desktop's road (tests/lib/desktop.sh), as Plasma 5's
 # kde-open5 gets them and with what the game must get there: the handler
 # copy gives UT2003 the address, UT gets the whole link. KIO writes the bare
 # % of %HOME% as %25, as Chromium does before it hands a link on.
-source "$here/desktop_checks.sh"
 column=$(road_column KDE)
 step "xdg-open in a Plasma 6 session: kde-open, KIO, the launcher, the game"
-failures=0
 for ((i = 0; i < ${#road_links[@]}; i += 5)); do
     link=${road_links[i]} address=${road_links[i+column]} log=$ut_log
     [ "${road_links[i+1]}" = UT2003 ] && log=$ut2003_log
@@ -84,22 +80,21 @@ for ((i = 0; i < ${#road_links[@]}; i += 5)); do
     PATH=$root/bin:$PATH XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=6 KDE_FULL_SESSION=true XDG_MENU_PREFIX=plasma- \
         on_wine_host dbus-run-session -- xdg-open "$link" >"$root/xdg-open.out" 2>&1 </dev/null ||
         echo "(xdg-open failed: status $?)" >>"$root/xdg-open.out"
+    check_begin "$link"
     if ! wait_log "$log"; then
-        echo "FAIL [$link]: the game was not started; xdg-open said: $(grep -v '^dbus-daemon\|^qt\.qpa' "$root/xdg-open.out")" >&2
-        failures=$((failures + 1))
+        flag "the game was not started; xdg-open said: $(grep -v '^dbus-daemon\|^qt\.qpa' "$root/xdg-open.out")"
+        check_end
         continue
     fi
-    [ -s "$root/kde-open.ran" ] || { echo "FAIL [$link]: xdg-open did not run kde-open" >&2; failures=$((failures + 1)); }
+    [ -s "$root/kde-open.ran" ] || flag "xdg-open did not run kde-open"
     got=$(tr -d '\r' <"$log" | sed -n 's/^arguments=//p')
     if [ "$got" != "$address" ]; then
-        echo "FAIL [$link]: the game got '$got', expected '$address'" >&2
-        failures=$((failures + 1))
+        flag "the game got '$got', expected '$address'"
     elif [ "$(grep -c start "$log.starts")" != 1 ] || { [ "$log" = "$ut2003_log" ] && ! logged "$log" 'show=2'; }; then
-        echo "FAIL [$link]: started $(grep -c start "$log.starts") times, $(tr -d '\r' <"$log" | grep show=)" >&2
-        failures=$((failures + 1))
+        flag "started $(grep -c start "$log.starts") times, $(tr -d '\r' <"$log" | grep show=)"
     else
-        echo "   $link: arguments=$got"
+        echo "   arguments=$got"
     fi
+    check_end
 done
-[ $failures -eq 0 ] || fail "$failures links went wrong on Plasma 6's road"
-echo "PASS: xdg-open under Plasma 6, kde-open, the launcher, both games with the links as clicked"
+test_done "xdg-open under Plasma 6, kde-open, the launcher, both games with the links as clicked"

@@ -7,11 +7,11 @@
 # canary variable named in links must reach no game. Home and XDG folders are
 # throwaway ones.
 #
-#   wine_xdg_open_to_game.sh VELQOR_EXE FAKE_GAME_EXE HOSTILE-LINKS-SCRIPT SCREENSHOT_FOLDER
+#   wine_xdg_open_to_game.sh VELQOR_EXE FAKE_GAME_EXE HOSTILE-LINKS-TABLE SCREENSHOT_FOLDER
 #
 # Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), WINELOADER,
 # a running wineserver for it, and DISPLAY; VELQOR_WINE and VELQOR_WINE_HOST
-# name another Wine (tests/windows/wine_ui.sh). Both schemes go through GIO
+# name another Wine (tests/lib/wine.sh). Both schemes go through GIO
 # (XDG_CURRENT_DESKTOP=GNOME) and xdg-open's generic mode, ut2k3 there as the
 # xdg-open beside that Wine reads it (1.1.3 takes it for a file name, 1.2.1
 # opens it). Where Wine runs beside them (not in the 32-bit root), the same
@@ -19,22 +19,20 @@
 # exo-open and the desktop portal called as a sandboxed app, as for the
 # stand-in (tests/desktop/xdg_open_to_game.sh), the portal after a second
 # patch without update-desktop-database (which needs root).
-set -euo pipefail
+# Windows-1252 holds neither the L with stroke nor Cyrillic.
+velqor_folder='Łukasz Загрузки'
+source "$(dirname "$0")/../lib/wine.sh"
+source "$test_lib/desktop.sh"
+source "$test_lib/session-bus.sh"
 velqor_exe=$1 fake_game=$2 hostile=$3 shots=$4
-here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$shots"
 for tool in xdg-open gio desktop-file-validate xdotool dbus-daemon gdbus perl; do
-    command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
+    command -v $tool >/dev/null || fail "$tool is missing (tools/install-deps)"
 done
 
 root=$(mktemp -d /tmp/velqor-wine-desktop-XXXXXX)
-velqor_pid=
-cleanup() { [ -n "$velqor_pid" ] && kill "$velqor_pid" 2>/dev/null; end_session_bus; rm -rf "$root"; }
-trap cleanup EXIT
-# Windows-1252 holds neither the L with stroke nor Cyrillic.
-velqor_folder='Łukasz Загрузки'
-source "$here/../windows/wine_ui.sh"
-source "$here/desktop_checks.sh"
-source "$here/../support/session_bus.sh"
+at_exit rm -rf "$root"
+at_exit end_session_bus
 
 # A data folder whose name needs quoting on the command line that refreshes it.
 # (A quote or a backslash in it would be beyond Wine's reach: no Windows name
@@ -65,13 +63,8 @@ ln -s "$root/victim" "$drive_c/ut2003/system/velqor.exe.velqor-copy-0123456789ab
 
 step "start velqor.exe and click !!! Patch !!!"
 start_velqor
-click_patch
-sleep 0.5
-import -window "$box" -strip "$shots/wine-desktop-well-done.png"
-close_window "$box"
-gone velqor || fail "the message box did not close"
+patch_and_read wine-desktop-well-done.png
 close_velqor
-velqor_pid=
 
 step "the handler copy, from a folder outside the code page, and the files planted beside it"
 cmp -s "$drive_c/$velqor_folder/velqor.exe" "$drive_c/ut2003/system/velqor.exe" || fail "the handler copy is not velqor.exe"
@@ -206,15 +199,17 @@ update-desktop-database "$apps"
 # to OPEN (a command, the link after it): the game must start with nothing
 # but an address, or not at all.
 hostile_road() {
-    local what=$1 failures=0 name link expected outcome got right web
+    local what=$1 name link expected outcome got right web
     shift
-    for ((i = 0; i < ${#cases[@]}; i += 3)); do
-        name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
+    for ((i = 0; i < ${#links[@]}; i += 3)); do
+        name=${links[i]} link=${links[i+1]} expected=$(desktop_expected "${links[i]}" "${links[i+2]}")
+        check_begin "$what, hostile link: $name"
         rm -f "$ut2003_log" "$ut2003_log.starts"
         [ -n "${recorders:-}" ] && rm -f "$recorders/web.got"
         "$@" "$link"
         if grep -qF "(xdg-open did not end)" "$root/xdg-open.out" 2>/dev/null && [ ! -f "$ut2003_log" ]; then
-            echo "   $name: not started; the desktop's opener did not end, and was ended after 10 s"
+            echo "   not started; the desktop's opener did not end, and was ended after 10 s"
+            check_end
             continue
         fi
         # The end of each road: the game's log, or the handler's box for a link
@@ -225,7 +220,7 @@ hostile_road() {
             if [ -f "$ut2003_log" ]; then outcome=started; break; fi
             if box=$(window_titled velqor); then
                 [ -z "$shot" ] && { sleep 0.3; import -window "$box" -strip "$shots/wine-desktop-hostile-link.png"; shot=1; }
-                close_window "$box"; gone velqor || fail "[$name] the handler's box did not close"
+                close_window "$box"; title_gone velqor || fail "[$name] the handler's box did not close"
                 outcome="refused by the handler"
                 sleep 0.5  # nothing started after the box either
                 [ -f "$ut2003_log" ] && outcome=started
@@ -238,30 +233,30 @@ hostile_road() {
             sleep 0.2
         done
         if [ "$outcome" != started ]; then
-            echo "   $name: $outcome"
+            echo "   $outcome"
+            check_end
             continue
         fi
         # The game writes its command line in the ANSI code page.
         got=$(tr -d '\r' <"$ut2003_log" | sed -n 's/^arguments=//p' | iconv -f WINDOWS-1252 -t UTF-8)
         right=0
         logged "$ut2003_log" 'show=2' && right=1
-        judge_start "$name" "$expected" "$got" $right "the game started" || failures=$((failures + 1))
+        judge_start "$expected" "$got" $right "the game started"
+        check_end
     done
-    [ $failures -eq 0 ] || fail "$failures hostile links went wrong ($what)"
 }
 
 step "hostile links through xdg-open (GIO), the table of the fault tests"
-long=$(head -c 102400 /dev/zero | tr '\0' a)
-eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
-[ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
+read_links "$hostile"
 shot=
 hostile_road GNOME open_link GNOME
 
 # The KDE, Xfce and portal roads need their programs where Wine runs: not in
 # the 32-bit root, which holds none of them.
 if ! on_wine_host sh -c 'command -v kde-open5 && command -v exo-open && [ -x /usr/libexec/xdg-desktop-portal ]' >/dev/null; then
-    echo "   (the KDE, Xfce and portal roads: skipped, kde-open5, exo-open or xdg-desktop-portal is not where Wine runs)"
-    echo "PASS: patch under Wine, desktop entries, mimeapps.list, xdg-open to both games, hostile links"
+    check_begin "the KDE, Xfce and portal roads"
+    skip "kde-open5, exo-open or xdg-desktop-portal is not where Wine runs"
+    test_done "patch under Wine, desktop entries, mimeapps.list, xdg-open to both games, hostile links"
     exit 0
 fi
 
@@ -316,18 +311,15 @@ WINE
     chmod +x "$root/wine-without-the-tool"
     wine_itself=$wine wine=$root/wine-without-the-tool
     start_velqor
-    click_patch
-    sleep 0.5
-    import -window "$box" -strip "$shots/wine-desktop-well-done-without-the-tool.png"
-    close_window "$box"
-    gone velqor || fail "the message box did not close"
+    patch_and_read wine-desktop-well-done-without-the-tool.png
     close_velqor
-    velqor_pid= wine=$wine_itself
+    wine=$wine_itself
     [ "$(cat "$apps/mimeinfo.cache")" = $'[MIME Cache]\nx-scheme-handler/unreal=velqor-unreal.desktop;\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;' ] ||
         fail "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
     sed 's/^/   /' "$apps/mimeinfo.cache"
 else
-    echo "   (skipped: hiding update-desktop-database needs root; the portal reads the database that the tool wrote)"
+    check_begin "a second patch, without update-desktop-database"
+    skip "hiding update-desktop-database needs root; the portal reads the database that the tool wrote"
 fi
 
 portal_link() { rm -f "$root/xdg-open.out"; portal_open_as_sandboxed "$root/sandbox" "$1" >"$root/portal.out"; }
@@ -349,4 +341,4 @@ for desktop in GNOME KDE; do
     unset XDG_CURRENT_DESKTOP KDE_SESSION_VERSION KDE_FULL_SESSION
 done
 end_session_bus
-echo "PASS: patch under Wine, desktop entries, mimeapps.list, xdg-open to both games on GNOME, KDE and Xfce, the portal, hostile links"
+test_done "patch under Wine, desktop entries, mimeapps.list, xdg-open to both games on GNOME, KDE and Xfce, the portal, hostile links"

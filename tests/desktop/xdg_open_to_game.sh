@@ -2,7 +2,7 @@
 # From the Linux desktop to the game on the stand-in: patch through the real
 # window, then open links with xdg-open as a browser hands them on. Home and
 # XDG folders are throwaway ones.
-#   xdg_open_to_game.sh VELQOR VELQOR-OPEN VELQOR-REG HOSTILE-LINKS-SCRIPT [SCREENSHOT-FOLDER]
+#   xdg_open_to_game.sh VELQOR VELQOR-OPEN VELQOR-REG HOSTILE-LINKS-TABLE [SCREENSHOT-FOLDER]
 # The ut2k3 road goes through GIO (XDG_CURRENT_DESKTOP=GNOME), and through
 # xdg-open's own generic mode where its version opens a scheme with a digit
 # (1.2.1; 1.1.3 takes it for a file name). unreal goes both ways.
@@ -11,19 +11,16 @@
 # portal as a sandboxed browser calls it (a second patch, without
 # update-desktop-database), with the GTK backend on GNOME and KDE's on KDE.
 # Openers and the portal run on a session bus of the test's own.
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
+source "$test_lib/desktop.sh"
+source "$test_lib/session-bus.sh"
 velqor=$1 open=$2 reg=$3 hostile=$4 shots=${5:-}
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 for tool in xdg-open gio desktop-file-validate xdotool kde-open5 exo-open dbus-daemon gdbus perl; do
-    command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
+    command -v $tool >/dev/null || fail "$tool is missing (tools/install-deps)"
 done
-
-source "$(dirname "$0")/../support/on_display.sh"
 throwaway_root desktop
-source "$(dirname "$0")/desktop_checks.sh"
-source "$(dirname "$0")/stand_in_games.sh"
-source "$(dirname "$0")/../support/session_bus.sh"
-trap 'end_session_bus; remove_root' EXIT
+at_exit end_session_bus
 
 export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config \
     XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime
@@ -127,16 +124,15 @@ for _ in $(seq 50); do xdotool search --onlyvisible --name '^velqor$' >/dev/null
 [ "$(started)" = 0 ] || fail "a hostile link started the game"
 
 step "hostile links through xdg-open (GIO), the table of the fault tests; no display, so no boxes"
-long=$(head -c 102400 /dev/zero | tr '\0' a)
-eval "$(sed -n '/^cases=(/,/^)/p' "$hostile")"
-[ ${#cases[@]} -ge 60 ] || fail "no table of hostile links in $hostile"
-failures=0
-for ((i = 0; i < ${#cases[@]}; i += 3)); do
-    name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
+read_links "$hostile"
+for ((i = 0; i < ${#links[@]}; i += 3)); do
+    name=${links[i]} link=${links[i+1]} expected=$(desktop_expected "${links[i]}" "${links[i+2]}")
+    check_begin "GNOME, hostile link: $name"
     out=$(DISPLAY= open_link GNOME "$link")
     n=$(started)
     if [ "$n" = 0 ]; then
-        echo "   $name: not started"
+        echo "   not started"
+        check_end
         continue
     fi
     record=("$root"/starts/*.arg)
@@ -144,9 +140,9 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     as=$(cat "${record[0]%.arg}")  # argument count, window style, program
     right=0
     [ "$n" = 1 ] && [ "$as" = "1 2 UT2003.exe" ] && right=1
-    judge_start "$name" "$expected" "$got" $right "started $n times as '$as'" || failures=$((failures + 1))
+    judge_start "$expected" "$got" $right "started $n times as '$as'"
+    check_end
 done
-[ $failures -eq 0 ] || fail "$failures hostile links went wrong"
 
 step "each desktop's road: the links as clicked, each desktop's own change to them named"
 plant_recorders "$apps" "$root/recorders"
@@ -169,9 +165,9 @@ done
 
 for desktop in KDE XFCE; do
     step "hostile links through xdg-open ($desktop: $(opener_of $desktop)), as for GNOME"
-    failures=0
-    for ((i = 0; i < ${#cases[@]}; i += 3)); do
-        name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
+    for ((i = 0; i < ${#links[@]}; i += 3)); do
+        name=${links[i]} link=${links[i+1]} expected=$(desktop_expected "${links[i]}" "${links[i+2]}")
+        check_begin "$desktop, hostile link: $name"
         handed=$link
         [ $desktop = XFCE ] && handed=$(browser_form "$link")
         rm -f "$recorders/web.got"
@@ -179,19 +175,20 @@ for desktop in KDE XFCE; do
         n=$(started)
         web=$(web_got || true)
         if [ "$n" = 0 ]; then
-            if [ -n "$web" ]; then echo "   $name: not started; $(opener_of $desktop) handed it to the web browser as ${web:0:60}"
-            else echo "   $name: not started"; fi
+            if [ -n "$web" ]; then echo "   not started; $(opener_of $desktop) handed it to the web browser as ${web:0:60}"
+            else echo "   not started"; fi
+            check_end
             continue
         fi
-        [ -z "$web" ] || { echo "FAIL [$name]: the web browser was started too, with ${web:0:100}" >&2; failures=$((failures + 1)); }
+        [ -z "$web" ] || flag "the web browser was started too, with ${web:0:100}"
         record=("$root"/starts/*.arg)
         got=$(cat "${record[0]}")
         as=$(cat "${record[0]%.arg}")
         right=0
         [ "$n" = 1 ] && [ "$as" = "1 2 UT2003.exe" ] && right=1
-        judge_start "$name" "$expected" "$got" $right "started $n times as '$as'" || failures=$((failures + 1))
+        judge_start "$expected" "$got" $right "started $n times as '$as'"
+        check_end
     done
-    [ $failures -eq 0 ] || fail "$failures hostile links went wrong on $desktop"
 done
 
 step "a second patch, without update-desktop-database: Velqor writes the desktop database itself"
@@ -238,20 +235,20 @@ for desktop in GNOME KDE; do
         record=("$root"/starts/*.arg)
         echo "   $link: the game got $(cat "${record[0]}")"
     done
-    failures=0
-    for ((i = 0; i < ${#cases[@]}; i += 3)); do
-        name=${cases[i]} link=${cases[i+1]} expected=$(desktop_expected "${cases[i]}" "${cases[i+2]}")
+    for ((i = 0; i < ${#links[@]}; i += 3)); do
+        name=${links[i]} link=${links[i+1]} expected=$(desktop_expected "${links[i]}" "${links[i+2]}")
+        check_begin "the portal on $desktop, hostile link: $name"
         portal_link "$link"
-        if [ "$outcome" != started ]; then echo "   $name: $outcome"; continue; fi
+        if [ "$outcome" != started ]; then echo "   $outcome"; check_end; continue; fi
         record=("$root"/starts/*.arg)
         n=$(started) got=$(cat "${record[0]}") as=$(cat "${record[0]%.arg}")
         right=0
         [ "$n" = 1 ] && [ "$as" = "1 2 UT2003.exe" ] && right=1
-        judge_start "$name" "$expected" "$got" $right "started $n times as '$as'" || failures=$((failures + 1))
+        judge_start "$expected" "$got" $right "started $n times as '$as'"
+        check_end
     done
-    [ $failures -eq 0 ] || fail "$failures hostile links went wrong through the portal on $desktop"
     unset XDG_CURRENT_DESKTOP KDE_SESSION_VERSION KDE_FULL_SESSION
 done
 end_session_bus
 
-echo "PASS: patch, desktop entries, mimeapps.list, xdg-open to both games on GNOME, KDE and Xfce, the portal, hostile links"
+test_done "patch, desktop entries, mimeapps.list, xdg-open to both games on GNOME, KDE and Xfce, the portal, hostile links"

@@ -5,11 +5,9 @@
 # anew; a link then reaches the game with exactly its address. A wrong folder
 # and a missing game are refused with a message and change nothing. Leaves the
 # screenshots of the messages in SHOTS (the fourth argument) when given.
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
 velqor=$1 open=$2 reg=$3 shots=${4:-}
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
-
-source "$(dirname "$0")/../support/on_display.sh"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 throwaway_root blank
 export VELQOR_SYSTEM_ROOT=$root
 
@@ -38,7 +36,8 @@ cp "$velqor" "$game/velqor.exe"
 
 [ -z "$shots" ] || mkdir -p "$shots"
 
-"$velqor" & pid=$!
+"$velqor" 2>"$root/velqor.err" & pid=$!
+program_output "$root/velqor.err"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 
 # A relative folder is refused, and nothing changes.
@@ -70,7 +69,7 @@ got=$("$reg" get 'ut2k3\Shell\open\command' "")
 # No Unreal Tournament in its folder while unreal:// is registered: the rest
 # is done, and the closing message says what was left.
 "$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
-type_folder "$main" 'c:\no ut here' 36
+type_folder "$main" 'c:\no ut here' pathut
 patch_and_read "$main" unreal-left.png
 [ "$("$reg" get 'unreal\shell\open\command' "")" = 'c:\ut2003\System\UT2003.exe "%1"' ] ||
   fail "unreal:// was changed without Unreal Tournament"
@@ -80,11 +79,11 @@ patch_and_read "$main" unreal-left.png
 mkdir -p "$c/old place/system"
 cp "$velqor" "$c/old place/system/velqor.exe"
 "$reg" set 'ut2k3\Shell\open\command' "" '"c:\old place\system\velqor.exe" "%1"'
-type_folder "$main" '' 36
+type_folder "$main" '' pathut
 patch_and_read "$main" empty-ut-folder.png
 got=$("$reg" get 'ut2k3\Shell\open\command' "")
 [ "$got" = '"c:\my games\ut2003\system\velqor.exe" "%1"' ] || fail "the other folder's command stayed: '$got'"
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+end_child "$pid"; pid=
 
 # A clicked link reaches the game with exactly its address.
 env -u DISPLAY "$open" "ut2k3://127.0.0.1:7777/"
@@ -99,4 +98,4 @@ env -u DISPLAY "$game/velqor.exe" '"ut2k3://127.0.0.1:7777/ -log"' 2>/dev/null |
 sleep 0.5
 [ ! -e "$root/planted.log" ] || fail "the planted program ran: $(cat "$root/planted.log")"
 [ "$(wc -l < "$root/game.log")" -eq 1 ] || fail "the game was started more than once"
-echo "ok"
+test_done "folders with blanks and wrong folders"

@@ -5,11 +5,9 @@
 # reach the fake games, which print what they got. demo-root makes the demo
 # anew and refuses a folder that holds anything but a demo.
 #   demo.sh VELQOR VELQOR-OPEN VELQOR-REG VELQOR-GUI-PROBE [SHOTS]
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
 velqor=$1 open=$2 reg=$3 probe=$4 shots=${5:-}
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
-
-source "$(dirname "$0")/../support/on_display.sh"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 throwaway_root demo
 top=$(cd "$(dirname "$0")/../.." && pwd)
 demo=$root/demo
@@ -26,18 +24,14 @@ make_demo
 export VELQOR_SYSTEM_ROOT=$demo/system XDG_DATA_HOME=$demo/data XDG_CONFIG_HOME=$demo/config
 expect_status 'unreal:// = UT2003.exe' 'ut2k3:// = NOTHING'
 
-"$velqor" & pid=$!
+"$velqor" 2>"$root/velqor.err" & pid=$!
+program_output "$root/velqor.err"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 xdotool windowfocus --sync "$main" key Return
-box=$(wait_window '^velqor$' "$main") || fail "Return gave no message"
-[ -z "$shots" ] || { sleep 0.3; import -window "$box" "$shots/demo-well-done.png"; }
-xdotool mousemove --window "$box" 5 5 key ctrl+c
-message=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || fail "Ctrl+C put nothing on the clipboard"
+read_box "$main" demo-well-done.png
 grep -qx 'Well Done!' <<<"$message" || fail "the first patch of the demo said: $message"
-xdotool key Return
-gone "$box" || fail "the message did not close"
 expect_status 'unreal:// = unrealtournament.exe' 'ut2k3:// = ut2003.exe'
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+end_child "$pid"; pid=
 
 # Links, as the README opens them.
 said=$(env -u DISPLAY "$open" --system-root "$VELQOR_SYSTEM_ROOT" 'ut2k3://127.0.0.1:7777/' 2>&1)
@@ -60,4 +54,4 @@ mkdir -p "$root/mine" && echo mine > "$root/mine/file"
 if VELQOR_REG=$reg "$top/tools/demo-root" "$root/mine" 2>"$root/refused.err"; then fail "demo-root took a folder of files"; fi
 grep -q 'is no demo' "$root/refused.err" || fail "no clear refusal: $(cat "$root/refused.err")"
 [ "$(cat "$root/mine/file")" = mine ] || fail "demo-root changed a folder that is no demo"
-echo "the demo: ok"
+test_done "the demo"

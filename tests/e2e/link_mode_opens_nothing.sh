@@ -2,11 +2,10 @@
 # Link mode loads nothing it does not use: started with a link, even with a
 # display at hand, the program connects to no display and opens no registry
 # store and no font; it only starts the game.
-set -euo pipefail
+source "$(dirname "$0")/../lib/test-lib.sh"
 velqor=$1
-command -v strace >/dev/null || { echo "strace is missing"; exit 1; }
-root=$(mktemp -d -t velqor-link-XXXXXX)
-trap 'rm -rf "$root"' EXIT
+command -v strace >/dev/null || fail "strace is missing (tools/install-deps)"
+work_folder root link
 mkdir -p "$root/drive_c/ut2003/system"
 cp /bin/true "$root/drive_c/ut2003/system/UT2003.exe"
 cp "$velqor" "$root/drive_c/ut2003/system/velqor.exe"
@@ -17,10 +16,9 @@ VELQOR_SYSTEM_ROOT=$root DISPLAY=${DISPLAY:-:0} ASAN_OPTIONS=${ASAN_OPTIONS:+$AS
 # The program's own calls: those of its first process (the game is traced too).
 pid=$(head -n1 "$root/trace" | cut -d' ' -f1)
 if grep "^$pid " "$root/trace" | grep -E 'connect\(|registry\.db|fonts|\.ttf|\.fon'; then
-  echo "FAIL: link mode touched the display, the store or a font" >&2
-  exit 1
+  fail "link mode touched the display, the store or a font"
 fi
 grep -q 'execve(".*UT2003.exe", \[".*UT2003.exe", "127.0.0.1:7777"\]' "$root/trace" ||
-  { echo "FAIL: the game was not started with the address" >&2; cat "$root/trace" >&2; exit 1; }
-[ ! -e "$root/registry.db" ] || { echo "FAIL: link mode created the registry store" >&2; exit 1; }
-echo "link mode: only the game was started"
+  { cat "$root/trace" >&2; fail "the game was not started with the address"; }
+[ ! -e "$root/registry.db" ] || fail "link mode created the registry store"
+test_done "link mode: only the game was started"

@@ -2,11 +2,9 @@
 # The whole road: patch through the real window, then open ut2k3 links as the
 # shell does. The fake game beside the handler copy must start with exactly the
 # link's address, minimized, and a hostile link must start nothing.
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
 velqor=$1 open=$2 reg=$3
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
-
-source "$(dirname "$0")/../support/on_display.sh"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 throwaway_root e2e
 export VELQOR_SYSTEM_ROOT=$root
 
@@ -25,19 +23,12 @@ chmod +x "$c/ut2003/system/UT2003.exe"
 
 # A download saved under another name still installs a working handler.
 cp "$velqor" "$c/Downloads/velqor (1).exe"
-"$c/Downloads/velqor (1).exe" & pid=$!
+"$c/Downloads/velqor (1).exe" 2>"$root/velqor.err" & pid=$!
+program_output "$root/velqor.err"
 
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
-# "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
-xdotool mousemove --window "$main" 256 204 click 1
-box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
-xdotool mousemove --window "$box" 5 5 key Return
-gone "$box" || fail "the message box did not close"
+patch_and_read "$main"
 
-expect_value() {  # expect_value KEY NAME TEXT
-  got=$("$reg" get "$1" "$2") || fail "missing $1 [$2]"
-  [ "$got" = "$3" ] || fail "$1 [$2] is '$got', expected '$3'"
-}
 expect_value 'unreal' '' 'URL:Unreal Tournament Protocol'
 expect_value 'unreal\Shell\open\command' '' 'c:\unrealtournament\System\unrealtournament.exe "%1"'
 expect_value 'ut2k3' '' 'URL:Unreal Tournament 2003 Protocol'
@@ -47,7 +38,7 @@ expect_value 'ut2k3\Shell' '' 'Open'
 expect_value 'ut2k3\Shell\open' '' '&Play this UT2003 level'
 expect_value 'ut2k3\Shell\open\command' '' 'c:\ut2003\system\velqor.exe "%1"'
 cmp -s "$velqor" "$c/ut2003/system/velqor.exe" || fail "the handler copy is not the program"
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+end_child "$pid"; pid=
 
 # A clicked link: the handler copy starts the game with the address alone.
 env -u DISPLAY "$open" "ut2k3://127.0.0.1:7777/"
@@ -67,4 +58,4 @@ grep -q 'no program is registered' "$root/none.err" || fail "no clear error for 
 # Started with a link from a folder without the game: a clear error, and the end.
 if env -u DISPLAY "$velqor" "ut2k3://127.0.0.1:7777/" 2> "$root/nogame.err"; then fail "no error without a game"; fi
 grep -q 'File not found' "$root/nogame.err" || fail "no clear error without a game: $(cat "$root/nogame.err")"
-echo "patch, link and hostile link: ok"
+test_done "patch, link and hostile link"

@@ -5,11 +5,9 @@
 # closing message, copied from the box and run in a new shell as printed,
 # gives back both keys byte for byte. Leaves the screenshot
 # of the closing message in SHOTS (the fourth argument) when given.
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
 velqor=$1 reg=$2 shots=${3:-}
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
-
-source "$(dirname "$0")/../support/on_display.sh"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 throwaway_root undo
 # A root whose path needs quoting, as the undo line must quote it.
 export VELQOR_SYSTEM_ROOT="$root/the player's root"
@@ -29,7 +27,8 @@ echo game > "$c/ut2003/system/UT2003.exe"
 "$reg" setx 'ut2k3\shell\open\command' "" '%SystemDrive%\gone\velqor.exe "%1"'
 for key in unreal ut2k3; do "$reg" export "$key" "$root/before-$key.reg"; done
 
-"$velqor" & pid=$!
+"$velqor" 2>"$root/velqor.err" & pid=$!
+program_output "$root/velqor.err"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
 patch_and_read "$main" undo-saved.png
 undo=$c/ProgramData/Velqor/velqor-undo.reg
@@ -38,12 +37,12 @@ undo=$c/ProgramData/Velqor/velqor-undo.reg
 [ "$("$reg" get 'unreal\shell\open\command')" = 'c:\unrealtournament\System\unrealtournament.exe "%1"' ] ||
   fail "the patch did not re-point unreal"
 first=$(md5sum < "$undo")
-type_folder "$main" 'c:\ut second' 36
+type_folder "$main" 'c:\ut second' pathut
 patch_and_read "$main" undo-second.png
 [ "$("$reg" get 'unreal\shell\open\command')" = '"c:\ut second\System\unrealtournament.exe" "%1"' ] ||
   fail "the second patch did not re-point unreal"
 [ "$(md5sum < "$undo")" = "$first" ] || fail "the second patch changed what the first one saved"
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+end_child "$pid"; pid=
 
 # The undo line of the closing message, pasted into a new terminal: no
 # VELQOR_SYSTEM_ROOT, velqor-reg not on PATH, another folder.
@@ -61,4 +60,4 @@ for key in unreal ut2k3; do
     fail "$key is not as it was before the first patch"
   }
 done
-echo "two patches, then the undo file: ok"
+test_done "two patches, then the undo file"

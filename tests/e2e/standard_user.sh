@@ -6,11 +6,9 @@
 # address, unreal:// links reach Unreal Tournament, and the machine's keys are
 # as they were. Leaves screenshots of the closing message and of the main
 # window after it in SHOTS (the fourth argument) when given.
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
 velqor=$1 open=$2 reg=$3 shots=${4:-}
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
-
-source "$(dirname "$0")/../support/on_display.sh"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 throwaway_root standard
 export VELQOR_SYSTEM_ROOT=$root
 
@@ -30,21 +28,12 @@ machine='HKLM\Software\Classes'
 "$reg" user standard
 [ "$("$reg" user)" = standard ] || fail "the root does not stand for a standard user"
 
-"$velqor" & pid=$!
+"$velqor" 2>"$root/velqor.err" & pid=$!
+program_output "$root/velqor.err"
 main=$(wait_window '^Velqor$') || fail "the main window did not open"
-# "!!! Patch !!!": 3240,2880 twips, 1215 x 375, at 15 twips a pixel.
-xdotool mousemove --window "$main" 256 204 click 1
-box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
-if [ -n "$shots" ]; then mkdir -p "$shots"; sleep 0.3; import -window "$box" "$shots/standard-user-message.png"; fi
-xdotool mousemove --window "$box" 5 5 key Return
-gone "$box" || fail "the message box did not close"
+patch_and_read "$main" standard-user-message.png
 if [ -n "$shots" ]; then sleep 0.3; import -window "$main" "$shots/standard-user-main.png"; fi
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
-
-expect_value() {  # expect_value KEY NAME TEXT
-  got=$("$reg" get "$1" "$2") || fail "missing $1 [$2]"
-  [ "$got" = "$3" ] || fail "$1 [$2] is '$got', expected '$3'"
-}
+end_child "$pid"; pid=
 # The twelve values, in the user's own classes.
 user='HKCU\Software\Classes'
 expect_value "$user\\unreal" '' 'URL:Unreal Tournament Protocol'
@@ -93,4 +82,4 @@ done
 cmp -s "$root/machine-after-patch.reg" "$root/machine-after-undo.reg" || fail "the undo changed the machine's classes"
 expect_value 'unreal\shell\open\command' '' 'c:\ut2003\System\UT2003.exe "%1"'
 "$reg" has ut2k3 && fail "ut2k3 is still registered after the undo"
-echo "standard user: per-user registrations, links to both games, undo: ok"
+test_done "standard user: per-user registrations, links to both games, undo"

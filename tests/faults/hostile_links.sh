@@ -8,12 +8,11 @@
 # clicked, whether the command is a REG_SZ or a REG_EXPAND_SZ (whose own
 # references are expanded before the link goes in).
 #   hostile_links.sh VELQOR VELQOR-OPEN VELQOR-REG
-set -euo pipefail
+source "$(dirname "$0")/../lib/test-lib.sh"
 velqor=$1 open=$2 reg=$3
 
-root=$(mktemp -d -t velqor-links-XXXXXX)
+work_folder root links
 export VELQOR_SYSTEM_ROOT=$root
-trap 'rm -rf "$root"' EXIT
 system=$root/drive_c/ut2003/system
 mkdir -p "$system" "$root/starts"
 cp "$velqor" "$system/velqor.exe"
@@ -27,42 +26,10 @@ GAME
 chmod +x "$system/UT2003.exe"
 export VELQOR_CANARY=canary-5e1d VELQOR_DRIVE=c:
 
-long=$(head -c 102400 /dev/zero | tr '\0' a)
-none='<not started>'
-# Each case: a name, the link, and the address the game must get (or $none).
-cases=(
-  "plain address"            'ut2k3://127.0.0.1:7777/'               '127.0.0.1:7777'
-  "quote closing %1"         'ut2k3://127.0.0.1:7777/" -log "'       "$none"
-  "quote and a switch"       'ut2k3://127.0.0.1/" "-server'          "$none"
-  "blank"                    'ut2k3://1.2.3.4:7777/ -log=x.log'      "$none"
-  "tab"                      $'ut2k3://1.2.3.4\t-log'                "$none"
-  "newline"                  $'ut2k3://1.2.3.4\n-log'                "$none"
-  "carriage return"          $'ut2k3://1.2.3.4\r'                    "$none"
-  "control character"        $'ut2k3://a\x01b'                       "$none"
-  "delete character"         $'ut2k3://a\x7fb'                       "$none"
-  "leading -"                'ut2k3://-log'                          "$none"
-  "leading - in quotes"      'ut2k3://"-log"'                        "$none"
-  "leading - after slashes"  'ut2k3:///-log'                         "$none"
-  "no address"               'ut2k3://'                              ''
-  "quote inside"             'ut2k3://a"b'                           'ab'
-  "shell syntax"             'ut2k3://$(id);`id`|x&y'                '$(id);`id`|x&y'
-  "percent escapes"          'ut2k3://127.0.0.1%3A7777/%22%20-log'   '127.0.0.1%3A7777%22%20-log'
-  "a %1 of its own"          'ut2k3://x/%1'                          'x%1'
-  "a %* of its own"          'ut2k3://x/%*'                          'x%*'
-  "a %~ of its own"          'ut2k3://x/%~dp0%~1%~'                  'x%~dp0%~1%~'
-  "canary in the address"    'ut2k3://%VELQOR_CANARY%:7777/'         '%VELQOR_CANARY%:7777'
-  "canary after ?"           'ut2k3://evil.example:7777/?Name=%VELQOR_CANARY%' 'evil.example:7777?Name=%VELQOR_CANARY%'
-  "canary in lower case"     'ut2k3://x/?n=%velqor_canary%'          'x?n=%velqor_canary%'
-  "canary doubled %"         'ut2k3://x/?n=%%VELQOR_CANARY%%'        'x?n=%%VELQOR_CANARY%%'
-  "canary, shell forms"      'ut2k3://x/?n=$VELQOR_CANARY&m=${VELQOR_CANARY}' 'x?n=$VELQOR_CANARY&m=${VELQOR_CANARY}'
-  "outside Windows-1252"     'ut2k3://ü€中/'                         'ü€?'
-  "no-break space"           $'ut2k3://a\u00a0-log'                  $'a\u00a0-log'
-  "line separator"           $'ut2k3://a\u2028-log'                  'a?-log'
-  "100 kB"                   "ut2k3://$long"                         "$long"
-)
+# Each row of the table: a name, the link, and the address the game must get
+# (or that nothing starts).
+read_links "$(data_file hostile_links.txt)"
 
-failures=0
-fail() { echo "FAIL [$1]: $2" >&2; failures=$((failures + 1)); }
 for type in set setx; do
   # REG_SZ as the patch writes it; REG_EXPAND_SZ with a reference of its own.
   if [ $type = set ]; then
@@ -70,29 +37,32 @@ for type in set setx; do
   else
     "$reg" setx 'ut2k3\shell\open\command' '' '%VELQOR_DRIVE%\ut2003\system\velqor.exe "%1"'
   fi
-  for ((i = 0; i < ${#cases[@]}; i += 3)); do
-    name="${cases[i]} ($type)" link=${cases[i+1]} expected=${cases[i+2]}
+  for ((i = 0; i < ${#links[@]}; i += 3)); do
+    link=${links[i+1]} expected=${links[i+2]}
+    check_begin "${links[i]} ($type)"
     rm -f "$root"/starts/*
     # The output pipe stays open until velqor-open, the handler copy and the
     # game have all ended: reading it to its end waits for all three.
-    output=$(env -u DISPLAY "$open" "$link" 2>&1) || fail "$name" "velqor-open failed: $output"
+    output=$(env -u DISPLAY "$open" "$link" 2>&1) || flag "velqor-open failed: $output"
     starts=("$root"/starts/*.arg)
     [ -e "${starts[0]}" ] || starts=()
-    grep -qs -- "$VELQOR_CANARY" "$root"/starts/* && fail "$name" "the canary reached the game"
-    if [ "$expected" = "$none" ]; then
-      [ ${#starts[@]} -eq 0 ] || fail "$name" "the game started with '$(head -c 200 "${starts[0]}")'"
-      grep -q "The link holds no valid address." <<< "$output" || fail "$name" "no message: $output"
+    grep -qs -- "$VELQOR_CANARY" "$root"/starts/* && flag "the canary reached the game"
+    if [ "$expected" = "$not_started" ]; then
+      [ ${#starts[@]} -eq 0 ] || flag "the game started with '$(head -c 200 "${starts[0]}")'"
+      grep -q "The link holds no valid address." <<< "$output" || flag "no message: $output"
+      check_end
       continue
     fi
     if [ ${#starts[@]} -ne 1 ]; then
-      fail "$name" "the game started ${#starts[@]} times: $output"
+      flag "the game started ${#starts[@]} times: $output"
+      check_end
       continue
     fi
     record=${starts[0]%.arg}
-    [ "$(cat "$record")" = "1 2" ] || fail "$name" "argument count and window style '$(cat "$record")', expected '1 2'"
+    [ "$(cat "$record")" = "1 2" ] || flag "argument count and window style '$(cat "$record")', expected '1 2'"
     [ "$(cat "${starts[0]}")" = "$expected" ] ||
-      fail "$name" "the game got '$(head -c 200 "${starts[0]}")', expected '${expected:0:200}'"
+      flag "the game got '$(head -c 200 "${starts[0]}")', expected '${expected:0:200}'"
+    check_end
   done
 done
-[ $failures -eq 0 ] || { echo "$failures failed checks in $((${#cases[@]} / 3)) hostile links" >&2; exit 1; }
-echo "$((${#cases[@]} / 3)) hostile links, with a REG_SZ and a REG_EXPAND_SZ command: ok"
+test_done "$((${#links[@]} / 3)) hostile links, with a REG_SZ and a REG_EXPAND_SZ command"

@@ -6,27 +6,25 @@
 # system root and home, and checks what must have happened, and that nothing
 # outside Velqor's own names ran, changed or was removed.
 #   planted_files.sh VELQOR VELQOR-OPEN VELQOR-REG VELQOR-FAULT-PATCH
-set -euo pipefail
+source "$(dirname "$0")/../lib/test-lib.sh"
 velqor=$(realpath "$1") open=$(realpath "$2") reg=$(realpath "$3") patcher=$(realpath "$4")
 for tool in xdg-open gio flock; do
-    command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps)" >&2; exit 1; }
+    command -v $tool >/dev/null || fail "$tool is missing (tools/install-deps)"
 done
-base=$(mktemp -d -t velqor-planted-XXXXXX)
-trap "rm -rf \"\$base\"" EXIT; [ -n "${KEEP:-}" ] && trap - EXIT
+work_folder base planted
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER DISPLAY
 # A desktop that xdg-open detects: the patch's message holds no note on what
 # xdg-open's generic mode cannot open.
 export XDG_CURRENT_DESKTOP=GNOME
 export VELQOR_CANARY=canary-c0d3
 
-failures=0
-row_failed() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
 hex=0123456789abcdef
 
 # A fresh system root with both games (each logs its one argument), the
 # unreal scheme of the last game installed, a home, and a file to keep.
 fresh() {
     row=$1
+    check_begin "$row"
     root=$base/$(tr -c 'a-zA-Z0-9\n' '-' <<<"$row" | cut -c1-60)
     export VELQOR_SYSTEM_ROOT=$root/system HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
     apps=$XDG_DATA_HOME/applications list=$XDG_CONFIG_HOME/mimeapps.list
@@ -45,28 +43,28 @@ fresh() {
 patch() {  # patch [PROGRAM [ENV...]]
     local program=${1:-$patcher}
     shift || true
-    said=$(env "$@" timeout 60 "$program" patch "$ut" "$ut2003" 2>/dev/null) || row_failed "the patch ended with status $?"
+    said=$(env "$@" timeout 60 "$program" patch "$ut" "$ut2003" 2>/dev/null) || flag "the patch ended with status $?"
 }
-well_done() { [[ "$said" == "Well Done!"* ]] || row_failed "said: $said"; }
-victim_kept() { [ "$(cat "$root/victim" 2>/dev/null)" = "keep me" ] || row_failed "the victim file was changed or removed"; }
-ours_in_list() { grep -qx 'x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "${1:-$list}" || row_failed "no default for ut2k3"; }
+well_done() { [[ "$said" == "Well Done!"* ]] || flag "said: $said"; }
+victim_kept() { [ "$(cat "$root/victim" 2>/dev/null)" = "keep me" ] || flag "the victim file was changed or removed"; }
+ours_in_list() { grep -qx 'x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "${1:-$list}" || flag "no default for ut2k3"; }
 nothing_written() {
-    "$reg" get ut2k3 '' >/dev/null 2>&1 && row_failed "ut2k3 was registered"
-    [ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut2003\System\UT2003.exe "%1"' ] || row_failed "unreal was changed"
-    [ ! -e "$system/velqor.exe" ] || [ -d "$system/velqor.exe" ] || row_failed "a handler was copied"
-    [[ "$said" == *$'\n'"Nothing was changed." ]] || row_failed "said: $said"
+    "$reg" get ut2k3 '' >/dev/null 2>&1 && flag "ut2k3 was registered"
+    [ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut2003\System\UT2003.exe "%1"' ] || flag "unreal was changed"
+    [ ! -e "$system/velqor.exe" ] || [ -d "$system/velqor.exe" ] || flag "a handler was copied"
+    [[ "$said" == *$'\n'"Nothing was changed." ]] || flag "said: $said"
 }
-ok() { echo "   $row: ok"; }
+ok() { check_end; }
 
 # -- The desktop's files (mimeapps.list and the entries) --------------------
 
 fresh "links planted under the temporary names of the entry and mimeapps.list"
 for file in "$apps/velqor-ut2k3.desktop" "$list"; do ln -s "$root/victim" "$file.velqor-write-$hex"; done
 patch
-[ "$said" = "Well Done!" ] || row_failed "said: $said"
+[ "$said" = "Well Done!" ] || flag "said: $said"
 victim_kept
 ours_in_list
-for file in "$apps/velqor-ut2k3.desktop" "$list"; do [ ! -L "$file.velqor-write-$hex" ] || row_failed "$file: the link is left"; done
+for file in "$apps/velqor-ut2k3.desktop" "$list"; do [ ! -L "$file.velqor-write-$hex" ] || flag "$file: the link is left"; done
 ok
 
 fresh "the entry is a link to another file"
@@ -74,7 +72,7 @@ ln -s "$root/victim" "$apps/velqor-ut2k3.desktop"
 patch
 well_done
 victim_kept
-[ -f "$apps/velqor-ut2k3.desktop" ] && [ ! -L "$apps/velqor-ut2k3.desktop" ] || row_failed "the entry is not a file of its own"
+[ -f "$apps/velqor-ut2k3.desktop" ] && [ ! -L "$apps/velqor-ut2k3.desktop" ] || flag "the entry is not a file of its own"
 ok
 
 fresh "mimeapps.list is a link to the user's settings elsewhere"
@@ -83,25 +81,25 @@ printf '[Default Applications]\ntext/html=ff.desktop;\n' > "$root/dotfiles/mimea
 ln -s "$root/dotfiles/mimeapps.list" "$list"
 patch
 well_done
-[ -L "$list" ] || row_failed "the link was replaced by a file"
+[ -L "$list" ] || flag "the link was replaced by a file"
 ours_in_list "$root/dotfiles/mimeapps.list"
 ok
 
 fresh "mimeapps.list is a FIFO"
 mkfifo "$list"
 patch
-[[ "$said" == "Well Done!"*"$list is not a regular file, so it was left as it is."* ]] || row_failed "said: $said"
-[ -p "$list" ] || row_failed "the FIFO is gone"
-[ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "the entry was written all the same"
+[[ "$said" == "Well Done!"*"$list is not a regular file, so it was left as it is."* ]] || flag "said: $said"
+[ -p "$list" ] || flag "the FIFO is gone"
+[ ! -e "$apps/velqor-ut2k3.desktop" ] || flag "the entry was written all the same"
 ok
 
 fresh "mimeapps.list is read-only"
 printf '[Default Applications]\ntext/html=ff.desktop;\n' > "$list"
 chmod 444 "$list"
 patch
-[[ "$said" == "Well Done!"*"$list is read-only, so it was left as it is."* ]] || row_failed "said: $said"
-[ "$(cat "$list")" = $'[Default Applications]\ntext/html=ff.desktop;' ] || row_failed "the file was changed"
-[ "$(stat -c %a "$list")" = 444 ] || row_failed "its mode was changed"
+[[ "$said" == "Well Done!"*"$list is read-only, so it was left as it is."* ]] || flag "said: $said"
+[ "$(cat "$list")" = $'[Default Applications]\ntext/html=ff.desktop;' ] || flag "the file was changed"
+[ "$(stat -c %a "$list")" = 444 ] || flag "its mode was changed"
 ok
 
 fresh "mimeapps.list has CRLF line ends"
@@ -109,7 +107,7 @@ printf '# mine\r\n[Default Applications]\r\ntext/html=ff.desktop;\r\n' > "$list"
 patch
 well_done
 ours_in_list <(tr -d '\r' < "$list")
-[ "$(grep -c $'\r$' "$list")" = "$(wc -l < "$list")" ] || row_failed "a line without CR"
+[ "$(grep -c $'\r$' "$list")" = "$(wc -l < "$list")" ] || flag "a line without CR"
 ok
 
 fresh "leftovers of an interrupted write, one in progress, and a user's files that look like them"
@@ -124,9 +122,9 @@ sleep 0.3
 patch
 kill $holder; wait $holder 2>/dev/null || true
 well_done
-[ ! -e "$list.velqor-write-$hex" ] || row_failed "the leftover is still there"
-[ -e "$list.velqor-write-fedcba9876543210" ] || row_failed "a write in progress was removed"
-for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || row_failed "$user was changed or removed"; done
+[ ! -e "$list.velqor-write-$hex" ] || flag "the leftover is still there"
+[ -e "$list.velqor-write-fedcba9876543210" ] || flag "a write in progress was removed"
+for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || flag "$user was changed or removed"; done
 ours_in_list
 ok
 
@@ -142,14 +140,14 @@ printf '[MIME Cache]\ntext/html=firefox-esr.desktop;\nx-scheme-handler/unreal=ol
 patch "$patcher" "${without_tool[@]}"
 well_done
 [ "$(cat "$apps/mimeinfo.cache")" = $'[MIME Cache]\nx-scheme-handler/ut2k3=velqor-ut2k3.desktop;\ntext/html=firefox-esr.desktop;\nx-scheme-handler/unreal=velqor-unreal.desktop;old-unreal.desktop;' ] ||
-    row_failed "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
+    flag "mimeinfo.cache: $(cat "$apps/mimeinfo.cache")"
 # Velqor's entries removed by hand, and mimeapps.list's defaults taken away:
 # the database names an entry that is gone, and the desktop opens nothing.
 rm "$apps/velqor-ut2k3.desktop" "$apps/velqor-unreal.desktop" "$list"
 [ -z "$(gio mime x-scheme-handler/ut2k3 2>/dev/null | grep -v '^No default' | grep -v '^$')" ] ||
-    row_failed "GIO still names an application: $(gio mime x-scheme-handler/ut2k3 2>&1)"
-xdg-open 'ut2k3://127.0.0.1:7777/' >/dev/null 2>&1 && row_failed "xdg-open opened the link"
-[ -z "$(ls "$root/starts")" ] || row_failed "a game was started"
+    flag "GIO still names an application: $(gio mime x-scheme-handler/ut2k3 2>&1)"
+xdg-open 'ut2k3://127.0.0.1:7777/' >/dev/null 2>&1 && flag "xdg-open opened the link"
+[ -z "$(ls "$root/starts")" ] || flag "a game was started"
 ok
 
 fresh "no update-desktop-database, and mimeinfo.cache is a link to another file"
@@ -157,16 +155,16 @@ ln -s "$root/victim" "$apps/mimeinfo.cache"
 patch "$patcher" "${without_tool[@]}"
 well_done
 victim_kept
-[ -f "$apps/mimeinfo.cache" ] && [ ! -L "$apps/mimeinfo.cache" ] || row_failed "the database is not a file of its own"
-grep -qx 'x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || row_failed "no ut2k3 line"
+[ -f "$apps/mimeinfo.cache" ] && [ ! -L "$apps/mimeinfo.cache" ] || flag "the database is not a file of its own"
+grep -qx 'x-scheme-handler/ut2k3=velqor-ut2k3.desktop;' "$apps/mimeinfo.cache" || flag "no ut2k3 line"
 ok
 
 fresh "no update-desktop-database, and mimeinfo.cache is a FIFO"
 mkfifo "$apps/mimeinfo.cache"
 patch "$patcher" "${without_tool[@]}"
 [[ "$said" == *"Could not register ut2k3 links with the Linux desktop: $apps/mimeinfo.cache is not a regular file, so it was left as it is."* ]] ||
-    row_failed "said: $said"
-[ -p "$apps/mimeinfo.cache" ] || row_failed "the FIFO is gone"
+    flag "said: $said"
+[ -p "$apps/mimeinfo.cache" ] || flag "the FIFO is gone"
 ok
 
 # -- An entry of another install ----------------------------------------------
@@ -181,8 +179,8 @@ MimeType=x-scheme-handler/ut2k3;
 ENTRY
 patch
 [[ "$said" == *$'\n\n'"velqor-ut2k3.desktop sent ut2k3:// links from the Linux desktop to another system root, /tmp/velqor-demo; now it sends them to this system root, $(realpath "$VELQOR_SYSTEM_ROOT")."* ]] ||
-    row_failed "said: $said"
-[[ "$said" != *"velqor-unreal.desktop"* ]] || row_failed "said: $said"
+    flag "said: $said"
+[[ "$said" != *"velqor-unreal.desktop"* ]] || flag "said: $said"
 ok
 
 # -- The entry's command ----------------------------------------------------
@@ -204,15 +202,15 @@ done
 patch "$root/bin=1/$(basename "$patcher")"
 well_done
 grep -qxF "Exec=$root/bin=1/velqor-open --system-root $(realpath "$VELQOR_SYSTEM_ROOT") --from-desktop %u" "$apps/velqor-ut2k3.desktop" ||
-    row_failed "Exec: $(grep ^Exec= "$apps/velqor-ut2k3.desktop")"
-(cd "$root/cwd" && XDG_CURRENT_DESKTOP=GNOME xdg-open 'ut2k3://evil/run' >/dev/null 2>&1) || row_failed "xdg-open failed"
-[ "$(wait_started)" = evilrun ] || row_failed "the game got $(started)"
+    flag "Exec: $(grep ^Exec= "$apps/velqor-ut2k3.desktop")"
+(cd "$root/cwd" && XDG_CURRENT_DESKTOP=GNOME xdg-open 'ut2k3://evil/run' >/dev/null 2>&1) || flag "xdg-open failed"
+[ "$(wait_started)" = evilrun ] || flag "the game got $(started)"
 rm -f "$root"/starts/*
 # The generic mode hands a scheme to its desktop entry only with a display
 # named; nothing here opens one.
-(cd "$root/cwd" && env -u XDG_CURRENT_DESKTOP DISPLAY=unused:0 xdg-open 'unreal://evil/run' >/dev/null 2>&1) || row_failed "xdg-open failed"
-[ "$(wait_started)" = '"unreal://evil/run"' ] || row_failed "UT got $(started)"
-[ ! -e "$root/planted-ran" ] || row_failed "the planted program ran"
+(cd "$root/cwd" && env -u XDG_CURRENT_DESKTOP DISPLAY=unused:0 xdg-open 'unreal://evil/run' >/dev/null 2>&1) || flag "xdg-open failed"
+[ "$(wait_started)" = '"unreal://evil/run"' ] || flag "UT got $(started)"
+[ ! -e "$root/planted-ran" ] || flag "the planted program ran"
 ok
 
 fresh "a control character in the system root's path"
@@ -221,16 +219,16 @@ mkdir -p "$VELQOR_SYSTEM_ROOT"
 cp -a "$root/system/." "$VELQOR_SYSTEM_ROOT/"
 system=$VELQOR_SYSTEM_ROOT/drive_c/ut2003/system
 patch
-[[ "$said" == "Well Done!"*"holds a control character, which a desktop entry's Exec cannot carry."* ]] || row_failed "said: $said"
-[ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "an entry was written"
+[[ "$said" == "Well Done!"*"holds a control character, which a desktop entry's Exec cannot carry."* ]] || flag "said: $said"
+[ ! -e "$apps/velqor-ut2k3.desktop" ] || flag "an entry was written"
 ok
 
 fresh "a percent sign in velqor-open's folder"
 mkdir -p "$root/100%"
 cp "$patcher" "$open" "$root/100%/"
 patch "$root/100%/$(basename "$patcher")"
-[[ "$said" == "Well Done!"*"holds a percent sign"* ]] || row_failed "said: $said"
-[ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "an entry was written"
+[[ "$said" == "Well Done!"*"holds a percent sign"* ]] || flag "said: $said"
+[ ! -e "$apps/velqor-ut2k3.desktop" ] || flag "an entry was written"
 ok
 
 # -- The program's own folder ------------------------------------------------
@@ -239,14 +237,14 @@ fresh "the program in a folder whose name Windows-1252 cannot hold"
 mkdir -p "$HOME/Загрузки"
 cp "$patcher" "$open" "$HOME/Загрузки/"
 patch "$HOME/Загрузки/$(basename "$patcher")"
-[ "$said" = "Well Done!" ] || row_failed "said: $said"
-cmp -s "$patcher" "$system/velqor.exe" || row_failed "the handler is not a copy of the program"
+[ "$said" = "Well Done!" ] || flag "said: $said"
+cmp -s "$patcher" "$system/velqor.exe" || flag "the handler is not a copy of the program"
 ok
 
 fresh "the program's own file is gone: nothing to copy"
 cp "$patcher" "$root/copy"
 patch "$root/copy" VELQOR_FAULT_UNLINK_SELF=1
-[[ "$said" == "Could not copy "*": The system cannot find the file specified."* ]] || row_failed "said: $said"
+[[ "$said" == "Could not copy "*": The system cannot find the file specified."* ]] || flag "said: $said"
 nothing_written
 ok
 
@@ -260,10 +258,10 @@ users=("$system/velqor.exe.velqor-copy-notes.txt" "$system/velqor.exe.velqor-cop
 for user in "${users[@]}"; do printf "the user's" > "$user"; done
 patch
 well_done
-[ ! -e "$system/velqor.exe.velqor-copy-$hex" ] || row_failed "the leftover is still there"
-[ ! -L "$system/velqor.exe.velqor-copy-fedcba9876543210" ] || row_failed "the link is still there"
+[ ! -e "$system/velqor.exe.velqor-copy-$hex" ] || flag "the leftover is still there"
+[ ! -L "$system/velqor.exe.velqor-copy-fedcba9876543210" ] || flag "the link is still there"
 victim_kept
-for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || row_failed "$user was changed or removed"; done
+for user in "${users[@]}"; do [ "$(cat "$user")" = "the user's" ] || flag "$user was changed or removed"; done
 ok
 
 # -- A handler that is there already -----------------------------------------
@@ -278,12 +276,12 @@ for kind in truncated "a few bytes" "a link to a text" "another version"; do
     esac
     chmod +x "$system/velqor.exe" "$root/victim"
     patch
-    [ "$said" = "Well Done!" ] || row_failed "said: $said"
+    [ "$said" = "Well Done!" ] || flag "said: $said"
     victim_kept
     if [ "$kind" = "another version" ]; then
-        cmp -s "$open" "$system/velqor.exe" || row_failed "a whole program was replaced"
+        cmp -s "$open" "$system/velqor.exe" || flag "a whole program was replaced"
     else
-        [ ! -L "$system/velqor.exe" ] && cmp -s "$patcher" "$system/velqor.exe" || row_failed "not replaced by a whole copy"
+        [ ! -L "$system/velqor.exe" ] && cmp -s "$patcher" "$system/velqor.exe" || flag "not replaced by a whole copy"
     fi
     ok
 done
@@ -293,9 +291,9 @@ done
 fresh "velqor.exe is a folder"
 mkdir "$system/velqor.exe"
 patch
-[[ "$said" == *'c:\ut2003\system\velqor.exe'* ]] || row_failed "said: $said"
+[[ "$said" == *'c:\ut2003\system\velqor.exe'* ]] || flag "said: $said"
 nothing_written
-[ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "an entry was written"
+[ ! -e "$apps/velqor-ut2k3.desktop" ] || flag "an entry was written"
 ok
 
 # -- Folder names that Windows cannot hold -----------------------------------
@@ -310,12 +308,12 @@ for char in $'\n' $'\r' $'\t' $'\x01' $'\x1f'; do
     system=$VELQOR_SYSTEM_ROOT/drive_c/ut${char}2003/system
     patch
     [[ "$said" == "The Unreal Tournament 2003 folder \"$ut2003\" cannot be used: "*"control character"*$'.\nunreal:// was pointed back at Unreal Tournament in c:\\ut; nothing else was changed.' ]] ||
-        row_failed "said: $(printf '%q' "$said")"
-    "$reg" has ut2k3 && row_failed "ut2k3 was registered"
+        flag "said: $(printf '%q' "$said")"
+    "$reg" has ut2k3 && flag "ut2k3 was registered"
     [ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut\System\unrealtournament.exe "%1"' ] ||
-        row_failed "unreal was not pointed back at UT"
-    [ "$(ls -A "$system")" = UT2003.exe ] || row_failed "written into the folder: $(ls -A "$system" | tr '\n' ' ')"
-    [ ! -e "$apps/velqor-ut2k3.desktop" ] || row_failed "an entry was written"
+        flag "unreal was not pointed back at UT"
+    [ "$(ls -A "$system")" = UT2003.exe ] || flag "written into the folder: $(ls -A "$system" | tr '\n' ' ')"
+    [ ! -e "$apps/velqor-ut2k3.desktop" ] || flag "an entry was written"
     ok
 done
 
@@ -324,10 +322,9 @@ ut=$'c:\\u\nt'
 mv "$VELQOR_SYSTEM_ROOT/drive_c/ut" "$VELQOR_SYSTEM_ROOT/drive_c/u"$'\n'"t"
 patch
 [[ "$said" == $'Well Done!\nunreal:// was left unchanged:\nThe Unreal Tournament folder "'"$ut"'" cannot be used: '*"control character"* ]] ||
-    row_failed "said: $(printf '%q' "$said")"
-[ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut2003\System\UT2003.exe "%1"' ] || row_failed "unreal was changed"
-[ "$("$reg" get 'ut2k3\shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || row_failed "ut2k3 was not set up"
+    flag "said: $(printf '%q' "$said")"
+[ "$("$reg" get 'unreal\shell\open\command' '')" = 'c:\ut2003\System\UT2003.exe "%1"' ] || flag "unreal was changed"
+[ "$("$reg" get 'ut2k3\shell\open\command' '')" = 'c:\ut2003\system\velqor.exe "%1"' ] || flag "ut2k3 was not set up"
 ok
 
-[ $failures -eq 0 ] || { echo "$failures failed checks" >&2; exit 1; }
-echo "PASS: files planted around the patch on the stand-in"
+test_done "files planted around the patch on the stand-in"

@@ -5,17 +5,14 @@
 # before the first patch (compared as `velqor-reg export` writes them).
 #
 #   undo_sequences.sh VELQOR_REG VELQOR_FAULT_PATCH
-set -euo pipefail
+source "$(dirname "$0")/../lib/test-lib.sh"
 reg=$1 patcher=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/velqor-undo-sequences-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-row_failed() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
-row_done() { [ "$failures" -gt "$row_failures" ] || echo "   $row: ok"; }
+work_folder work undo-sequences
 
 machine='HKLM\Software\Classes' user='HKCU\Software\Classes'
 fresh() {  # fresh ROW: a new root with two installs of each game and UT2003's unreal registration
     row=$1
+    check_begin "$row"
     export VELQOR_SYSTEM_ROOT=$work/$(tr -c 'a-z0-9\n' '-' <<<"$row")
     local c=$VELQOR_SYSTEM_ROOT/drive_c
     for game in ut/system/UnrealTournament.exe ut_b/system/UnrealTournament.exe \
@@ -29,7 +26,7 @@ fresh() {  # fresh ROW: a new root with two installs of each game and UT2003's u
     "$reg" set "$machine\\unreal\\shell\\open\\command" "" 'c:\ut2003\System\UT2003.exe "%1"'
     # Windows' own: every user's classes hold something.
     "$reg" set "$user\\.txt" "" "txtfile"
-    last_undo= row_failures=$failures
+    last_undo=
 }
 state() {  # both classes, as exported
     local key out=
@@ -40,19 +37,23 @@ state() {  # both classes, as exported
 }
 patch() {  # patch UT UT2003: remembers the undo file that the message names
     local said
-    said=$("$patcher" patch "$1" "$2" 2>&1 >/dev/null) || row_failed "the patch ended with status $?"
+    said=$("$patcher" patch "$1" "$2" 2>&1 >/dev/null) || flag "the patch ended with status $?"
     local named
     named=$(sed -n "s/^  VELQOR_SYSTEM_ROOT=.* import '\\(.*\\)'\$/\\1/p" <<<"$said")
     [ -n "$named" ] && last_undo=$named
     return 0
 }
-check_undo() {
-    [ -n "$last_undo" ] || { row_failed "no message named an undo file"; return; }
-    "$reg" import "$last_undo" >/dev/null ||
-        row_failed "the undo file $last_undo could not be imported"
-    [ "$(state)" = "$before" ] || row_failed "the classes differ from before the first patch:
+check_undo() {  # check_undo [PATCHES]: PATCHES named in the failure
+    if [ -z "$last_undo" ]; then
+        flag "no message named an undo file"
+    else
+        "$reg" import "$last_undo" >/dev/null ||
+            flag "the undo file $last_undo could not be imported"
+        [ "$(state)" = "$before" ] || flag "the classes differ from before the first patch:
 $(diff <(echo "$before") <(state) | head -20)"
-    row_done
+    fi
+    [ -z "$open_flags" ] || [ -z "${1:-}" ] || flag "(the patches:$1)"
+    check_end
 }
 
 fresh "a standard user whose classes hold part of unreal"
@@ -166,15 +167,12 @@ for seed in $(seq 1 40); do
     done
     if [ -z "$last_undo" ]; then
         # No message named a file: nothing was changed.
-        [ "$(state)" = "$before" ] || row_failed "changed, with no undo file named:$steps"
-        row_done
+        [ "$(state)" = "$before" ] || flag "changed, with no undo file named:$steps"
+        check_end
         continue
     fi
     "$reg" user $importer
-    row_failures_before_check=$failures
-    check_undo
-    [ "$failures" = "$row_failures_before_check" ] || echo "   (the patches:$steps)" >&2
+    check_undo "$steps"
 done
 
-[ $failures -eq 0 ] || { echo "FAIL: $failures rows failed" >&2; exit 1; }
-echo "PASS: the undo file gives back the classes from before the first patch"
+test_done "the undo file gives back the classes from before the first patch"

@@ -7,12 +7,10 @@
 # as it was. Leaves screenshots
 # of the four windows in OUT-DIR.
 #   program_on_display.sh VELQOR VELQOR-REG VELQOR-GUI-PROBE OUT-DIR
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
 velqor=$1 reg=$2 probe=$3 shots=$4
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 mkdir -p "$shots"
-
-source "$(dirname "$0")/../support/on_display.sh"
 throwaway_root gui-e2e
 export VELQOR_SYSTEM_ROOT=$root
 # A home of its own, which the program must leave as it found it (FLTK would
@@ -35,7 +33,8 @@ echo game > "$c/ut2003/system/ut2003.exe"
 "$reg" set unreal "" "URL:Unreal Tournament Protocol"
 "$reg" set 'unreal\shell\open\command' "" 'c:\ut2003\System\UT2003.exe "%1"'
 
-"$velqor" & pid=$!
+"$velqor" 2>"$root/velqor.err" & pid=$!
+program_output "$root/velqor.err"
 
 shot() { sleep 0.3; import -window "$1" "$shots/$2"; }
 # The status lines as the program shows them must be the probe's rendering of
@@ -60,12 +59,7 @@ xdotool mousemove --window "$main" 150 5 key Escape
 sleep 0.3
 xdotool search --all --onlyvisible --pid "$pid" --name '^Velqor$' | grep -qx "$main" || fail "Escape closed the main window"
 
-# "!!! Patch !!!" at 3240,2880 twips, 1215 x 375.
-xdotool mousemove --window "$main" 256 204 click 1
-box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
-shot "$box" message-box.png
-xdotool mousemove --window "$box" 5 5 key Return
-gone "$box" || fail "Return did not close the message box"
+patch_and_read "$main" message-box.png
 
 [ "$("$reg" get 'unreal\Shell\open\command' '')" = 'c:\unrealtournament\System\unrealtournament.exe "%1"' ] ||
   fail "unreal command not rewritten"
@@ -74,11 +68,11 @@ cmp -s "$velqor" "$c/ut2003/system/velqor.exe" || fail "no handler copy"
 expect_status "$main" 'unreal:// = unrealtournament.exe' 'ut2k3:// = ut2003.exe'
 
 # The picker of the UT2003 folder; Escape cancels it.
-xdotool mousemove --window "$main" 284 108 click 1
+click_control "$main" pathut2k3go
 picker=$(wait_window '^Browse for Folder$') || fail "no folder picker"
 shot "$picker" picker.png
 xdotool mousemove --window "$picker" 150 5 key Escape
-gone "$picker" || fail "Escape did not cancel the picker"
+window_gone "$picker" || fail "Escape did not cancel the picker"
 
 # The picker moves its selection with the keys as a tree view does, and
 # Return chooses OK: from c:\ut2003, Left goes up to c:, Right down to its
@@ -87,23 +81,20 @@ gone "$picker" || fail "Escape did not cancel the picker"
 # registered already, stays as it is).
 mkdir -p "$c/Games/UT2003/System"
 echo game > "$c/Games/UT2003/System/UT2003.exe"
-xdotool mousemove --window "$main" 284 108 click 1
+click_control "$main" pathut2k3go
 picker=$(wait_window '^Browse for Folder$') || fail "no folder picker"
 xdotool mousemove --window "$picker" 150 5
 for key in Left Right Down Up Right Right; do xdotool key "$key"; sleep 0.1; done
 shot "$picker" picker-keys.png
 xdotool key Return
-gone "$picker" || fail "Return did not choose OK in the picker"
-xdotool mousemove --window "$main" 256 204 click 1
-box=$(wait_window '^velqor$' "$main") || fail "no message box after the patch"
-xdotool mousemove --window "$box" 5 5 key Return
-gone "$box" || fail "Return did not close the message box"
+window_gone "$picker" || fail "Return did not choose OK in the picker"
+patch_and_read "$main"
 cmp -s "$velqor" "$c/Games/UT2003/System/velqor.exe" || fail "the picker's keys did not choose c:\Games\UT2003"
 
 # "Info" twice: one information window.
-xdotool mousemove --window "$main" 48 204 click 1
+click_control "$main" info
 info=$(wait_window '^Information$') || fail "no information window"
-xdotool mousemove --window "$main" 48 204 click 1
+click_control "$main" info
 sleep 0.3
 [ "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Information$' | wc -l)" -eq 1 ] ||
   fail "more than one information window"
@@ -113,7 +104,7 @@ shot "$info" info-window.png
 # Closing the main window leaves the program running with the information
 # window; closing that ends it, with code 0.
 "$probe" close "$main"
-gone "$main" || fail "the main window did not close"
+window_gone "$main" || fail "the main window did not close"
 sleep 0.3
 kill -0 "$pid" 2>/dev/null || fail "the program ended with the information window open"
 "$probe" close "$info"
@@ -125,4 +116,4 @@ pid=
 # fontconfig may keep a cache there, as for every program that draws text.
 left=$(find "$HOME" -mindepth 1 -not -path "$HOME/.cache" -not -path "$HOME/.cache/*")
 [ -z "$left" ] || fail "the program wrote into the home folder: $left"
-echo "windows of the program on the display: ok"
+test_done "windows of the program on the display"

@@ -4,18 +4,17 @@
 # the box ends the program with code 1. Leaves screenshots of the boxes in
 # OUT-DIR.
 #   unhandled_errors.sh VELQOR-FAILING OUT-DIR
-set -euo pipefail
+source "$(dirname "$0")/../lib/stand-in.sh"
 program=$1 shots=$2
-: "${DISPLAY:?this test needs an X display, e.g. Xvfb}"
+[ -n "${DISPLAY:-}" ] || fail "this test needs an X display, e.g. Xvfb"
 mkdir -p "$shots"
-
-source "$(dirname "$0")/../support/on_display.sh"
 throwaway_root unhandled
 export VELQOR_SYSTEM_ROOT=$root
 
 # case: where it fails, the text the box must show
 while read -r where text; do
-  "$program" "$where" < /dev/null > "$root/shown.txt" & pid=$!
+  "$program" "$where" < /dev/null > "$root/shown.txt" 2>"$root/stderr.txt" & pid=$!
+  program_output "$root/stderr.txt"
   if [ "$where" = click ]; then
     window=$(wait_window '^Failing$') || fail "$where: the window did not open"
     # "Fail" at 120,120 twips, 1215 x 375.
@@ -36,4 +35,4 @@ done <<'CASES'
 main Main went wrong
 click The click went wrong
 CASES
-echo "errors escaping Main and a click reach the report: ok"
+test_done "errors escaping Main and a click reach the report"

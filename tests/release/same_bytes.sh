@@ -9,12 +9,11 @@
 #   same_bytes.sh [windows-x86|windows-x64]    windows-x86 when none is named
 #   same_bytes.sh --compare FILE1 FILE2         only the comparison: a rebuild
 #                                               against a downloaded velqor.exe
-set -euo pipefail
+source "$(dirname "$0")/../lib/test-lib.sh"
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/velqor-same-bytes-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+work_folder tmp same-bytes
 
 # compare FIRST SECOND: 0 when the two files hold the same bytes; else it
 # names each offset that differs (from 0, in hex), the part of the file it

@@ -11,21 +11,11 @@
 #
 # Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), a running
 # wineserver for it, and DISPLAY. Exits non-zero on the first failure.
-set -euo pipefail
+source "$(dirname "$0")/../lib/wine.sh"
 velqor_exe=$1
 fake_game=$2
 shots=$3
-here=$(cd "$(dirname "$0")" && pwd)
-
-source "$here/wine_ui.sh"
-
-# Replaces the text of the box at the point given in twips, then types.
-type_into() {
-    local window=$1 x=$2 y=$3 text=$4
-    click_twips "$window" 312 223 "$x" "$y"
-    xdotool key End shift+Home BackSpace
-    xdotool type --delay 20 "$text"
-}
+mkdir -p "$shots"
 
 step "UT2003 in C:\\My Games\\UT2003, a planted C:\\My.exe, a leftover of a killed copy"
 system="$drive_c/My Games/UT2003/system"
@@ -43,23 +33,18 @@ cp "$fake_game" "$drive_c/unrealtournament/system/UnrealTournament.exe"
 "$wine" reg add 'HKCR\unreal\shell\open\command' /ve /d 'C:\elsewhere\System\UT2003.exe "%1"' /f >/dev/null 2>&1
 
 step "start velqor.exe, type the folder, click !!! Patch !!!"
-trap 'kill "${velqor_pid:-}" 2>/dev/null || true' EXIT
 start_velqor
 
-# Patches with the folder typed into pathut2k3 (120,240 in Frame2 at 0,1200;
-# 3735 x 375) and leaves the message box's screenshot.
+# Patches with the folder typed into pathut2k3 and leaves the message box's
+# screenshot.
 patch_with() {
-    type_into "$main" $((120 + 1867)) $((1200 + 240 + 187)) "$1"
-    click_patch
-    sleep 0.5
-    import -window "$box" -strip "$shots/$2"
+    type_into pathut2k3 "$1"
+    patch_and_read "$2"
 }
 
 step "a relative folder and a folder without the game: unreal:// is re-pointed, ut2k3:// not written"
 for refused in 'My Games\UT2003|wine-refused-folder.png' 'C:\My Games\UT2004|wine-no-ut2003.png'; do
     patch_with "${refused%%|*}" "${refused#*|}"
-    close_window "$box"
-    gone velqor || fail "the message box did not close"
     "$wine" reg query 'HKCR\ut2k3' >/dev/null 2>&1 && fail "a refused patch wrote the ut2k3 key"
 done
 [ -f "$system/velqor.exe" ] && fail "a refused patch copied the handler"
@@ -69,12 +54,10 @@ step "another folder's ut2k3 registration and an empty UT folder"
 mkdir -p "$drive_c/old place/system"
 cp "$velqor_exe" "$drive_c/old place/system/velqor.exe"
 "$wine" reg add 'HKCR\ut2k3\Shell\open\command' /ve /d '"C:\old place\system\velqor.exe" "%1"' /f >/dev/null 2>&1
-type_into "$main" $((120 + 1867)) $((120 + 240 + 187)) ''
+type_into pathut ''
 
 step "the folder with a blank"
 patch_with 'C:\My Games\UT2003' wine-blank-folder-done.png
-close_window "$box"
-gone velqor || fail "the message box did not close"
 sleep 0.5
 import -window "$main" -strip "$shots/wine-blank-folder-main.png"
 close_velqor
@@ -119,4 +102,4 @@ rm -f "$reg_file"
 
 sleep 0.5
 [ ! -e "$drive_c/launch.log" ] || fail "the planted C:\\My.exe ran: $(tr -d '\r' <"$drive_c/launch.log")"
-echo "PASS: a folder with a blank, quoted, patched and linked; the planted program never ran"
+test_done "a folder with a blank, quoted, patched and linked; the planted program never ran"

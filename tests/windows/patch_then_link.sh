@@ -7,35 +7,30 @@
 #
 # Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), a running
 # wineserver for it, and DISPLAY. Exits non-zero on the first failure.
-set -euo pipefail
+source "$(dirname "$0")/../lib/wine.sh"
 velqor_exe=$1
 fake_game=$2
 shots=$3
-here=$(cd "$(dirname "$0")" && pwd)
-
-source "$here/wine_ui.sh"
+mkdir -p "$shots"
 
 step "fake installs of both games, velqor.exe elsewhere, the unreal scheme of the last game installed"
 fake_installs "$velqor_exe" "$fake_game"
 
 step "start velqor.exe"
-trap 'kill "${velqor_pid:-}" 2>/dev/null || true' EXIT
 start_velqor
 
 step "click !!! Patch !!!"
-click_patch
-close_window "$box"
-gone velqor || fail "the message box did not close"
+patch_and_read
 
 step "screenshots of both windows"
 sleep 0.5
 import -window "$main" -strip "$shots/wine-main-window.png"
-click_twips "$main" 312 223 $((120 + 1215 / 2)) $((2880 + 375 / 2))
+click_control "$main" info
 info=$(find_window Information) || fail "Info did not open the information window"
 sleep 0.5
 import -window "$info" -strip "$shots/wine-info-window.png"
 close_window "$info"
-gone Information || fail "the information window did not close"
+title_gone Information || fail "the information window did not close"
 close_velqor
 
 step "the registry, as wine reg query shows it"
@@ -75,5 +70,6 @@ done
 # Windows expands %NAME% in the file of ShellExecuteEx only with
 # SEE_MASK_DOENVSUBST (its documentation of SHELLEXECUTEINFO); Wine 8 expands
 # it always (dlls/shell32/shlexec.c, SHELL_execute), before the handler runs.
-echo "   ut2k3://x/?n=%VELQOR_CANARY%: skipped under Wine, whose ShellExecuteEx expands environment references in every link"
-echo "PASS: patch, registry, handler copy and links through the shell"
+check_begin "ut2k3://x/?n=%VELQOR_CANARY% through Wine's shell"
+skip "Wine's ShellExecuteEx expands environment references in every link"
+test_done "patch, registry, handler copy and links through the shell"

@@ -13,14 +13,12 @@
 #
 # Expects WINEPREFIX (a prefix with Managed=N for the X11 driver), a running
 # wineserver for it, and DISPLAY. Exits non-zero on the first failure.
-set -euo pipefail
+source "$(dirname "$0")/../lib/wine.sh"
 velqor_exe=$1
 fake_game=$2
 probe=$(dirname "$velqor_exe")/velqor-wine-probe.exe
 shots=$3
-here=$(cd "$(dirname "$0")" && pwd)
-
-source "$here/wine_ui.sh"
+mkdir -p "$shots"
 
 step "fake installs, unreal as UT2003's installer leaves it, a broken ut2k3"
 fake_installs "$velqor_exe" "$fake_game"
@@ -44,44 +42,33 @@ for key in unreal ut2k3; do
 done
 
 step "a patch that waits for another: the window answers, takes no click, then goes on"
-trap 'kill "${velqor_pid:-}" "${holder:-}" 2>/dev/null || true' EXIT
 start_velqor
 # Another patch, as the probe stands for one: it holds the lock 8 seconds.
-"$wine" "$(dirname "$velqor_exe")/velqor-wine-probe.exe" hold-lock 8 >"$WINEPREFIX/holder.txt" 2>&1 &
+"$wine" "$probe" hold-lock 8 >"$WINEPREFIX/holder.txt" 2>&1 &
 holder=$!
+started_in_background "$holder"
 for _ in $(seq "$(tries 100)"); do grep -q held "$WINEPREFIX/holder.txt" 2>/dev/null && break; sleep 0.2; done
 grep -q held "$WINEPREFIX/holder.txt" || fail "the probe did not take the lock: $(cat "$WINEPREFIX/holder.txt")"
-click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
+click_control "$main" make
 sleep 2
 import -window "$main" -strip "$shots/wine-waiting.png"
 # A second click while it waits starts nothing: no box comes.
-click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
+click_control "$main" make
 sleep 1
 window_titled velqor >/dev/null && fail "a message box came while the lock was held"
 wait "$holder" || fail "the probe ended with status $?"
 holder=
 step "two patches by real clicks, the second with another UT folder"
-box=$(find_window velqor) || fail "no message box once the lock was let go"
-sleep 0.5
-import -window "$box" -strip "$shots/wine-undo-saved.png"
-close_window "$box"
-gone velqor || fail "the message box did not close"
+read_box wine-undo-saved.png
 undo="$drive_c/ProgramData/Velqor/velqor-undo.reg"
 [ -s "$undo" ] || fail "no velqor-undo.reg in C:\ProgramData\Velqor after the patch"
 [ "$(md5sum <"$planted")" = "$planted_sum" ] || fail "the file beside the game was changed"
 iconv -f UTF-16LE -t UTF-8 "$undo" | grep -q evil && fail "the file beside the game was taken in"
 first=$(md5sum <"$undo")
-# pathut: 120,240 twips in Frame1 at 0,120; 3735 x 375.
-click_twips "$main" 312 223 $((120 + 3735 / 2)) $((360 + 375 / 2))
-xdotool key End shift+Home BackSpace
-xdotool type --delay 5 'c:\ut second'
-click_patch
-# The message as the box shows it (Wine's boxes copy nothing with Ctrl+C).
-"$wine" "$probe" message-text >"$drive_c/message.txt" 2>/dev/null || fail "the probe found no message box"
-message=$(tr -d '\r' <"$drive_c/message.txt")
-rm -f "$drive_c/message.txt"
-close_window "$box"
-gone velqor || fail "the message box did not close"
+type_into pathut 'c:\ut second'
+click_control "$main" make
+box_text
+read_box
 close_velqor
 expect_value 'HKCR\unreal\Shell\open\command' '' '"c:\ut second\System\unrealtournament.exe" "%1"'
 [ "$(md5sum <"$undo")" = "$first" ] || fail "the second patch changed what the first one saved"
@@ -107,4 +94,4 @@ for key in unreal ut2k3; do
     }
 done
 rm -f "$drive_c"/before-*.reg "$drive_c"/after-*.reg
-echo "PASS: two patches, then the undo file through Wine's regedit"
+test_done "two patches, then the undo file through Wine's regedit"

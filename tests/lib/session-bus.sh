@@ -1,5 +1,6 @@
 # A D-Bus session bus of a test's own, as a desktop session gives its
-# programs, and a caller of the desktop portal that looks sandboxed. Sourced.
+# programs, and a caller of the desktop portal that looks sandboxed. Sourced
+# after test-lib.sh.
 #
 # Browsers and openers find the bus in DBUS_SESSION_BUS_ADDRESS; without one,
 # a program may start a bus of its own through dbus-launch (dbus-x11), whose
@@ -36,7 +37,7 @@ CONFIG
         3>"$folder/address" >/dev/null 2>&1 </dev/null &
     session_bus_pid=$!
     for _ in $(seq 100); do [ -s "$folder/address" ] && break; sleep 0.05; done
-    [ -s "$folder/address" ] || { echo "FAIL: dbus-daemon did not start" >&2; return 1; }
+    [ -s "$folder/address" ] || fail "dbus-daemon did not start"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/address")
     export DBUS_SESSION_BUS_ADDRESS
     session_bus_environment

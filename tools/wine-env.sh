@@ -1,7 +1,17 @@
-# Sourced by tools/wine64-run and tools/wine32-run (POSIX sh).
+# Sourced by tools/wine64-run and tools/wine32-run (POSIX sh): what every Wine
+# command here shares, by hand and in the tests.
+#
+# The DLL overrides, the one place that names them: no Mono and no Gecko
+# (a new prefix would ask to install them), and no debugger for a program
+# that crashes: it ends at once, and its test fails with the crash, instead of
+# waiting for a winedbg that cannot attach under qemu-i386 until CTest's
+# timeout. Exported, so that the Wine that a desktop entry starts (not
+# through these scripts) has them too when started from a test.
+WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
+export WINEDLLOVERRIDES
 #
 # run_reported COMMAND...: runs a Wine command and ends with its status. When
-# VELQOR_WINE_REPORT is set (tools/test-windows.sh sets it for the tests),
+# VELQOR_WINE_REPORT is set (the tests' environment sets it),
 # Wine's own error lines are on (WINEDEBUG=-all,err+all instead of -all) and
 # kept aside: a program that fails leaves its status and those lines on
 # standard error, where the test's output shows them; one that succeeds

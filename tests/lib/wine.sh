@@ -1,24 +1,29 @@
-# What the end-to-end tests under Wine share: the Wine command, fake installs,
-# finding, clicking and closing windows, and reading the registry. Sourced;
-# expects WINEPREFIX.
+# What the tests under Wine share: the Wine command, fake installs, finding,
+# clicking and closing windows, and reading the registry. Sourced after
+# test-lib.sh (it sources that itself when it was not); expects WINEPREFIX,
+# a running wineserver for it (the fixture wine_prefix) and, for windows,
+# DISPLAY.
 #
 # Which Wine: VELQOR_WINE runs a Windows program (default tools/wine64-run,
 # the host's 64-bit Wine; tools/wine32-run is the Wine of build/x86-root that
 # runs the shipped 32-bit velqor.exe), and VELQOR_WINE_HOST a Linux command on
 # the system where that Wine is installed (default: here; tools/x86-run for
 # build/x86-root). The X display, /tmp and this checkout are the same on both.
+# The build's CTest sets both (tests/cmake/test_environment.cmake.in).
+[ -n "${test_lib:-}" ] || source "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 
-wine=${VELQOR_WINE:-"$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/wine64-run"}
+wine=${VELQOR_WINE:-"$(cd "$test_lib/../../tools" && pwd)/wine64-run"}
+# Wine's DLL overrides, also for the Wine that a desktop entry starts.
+source "$test_lib/../../tools/wine-env.sh"
+# wineserver ARGS...: the prefix's server (-k ends it, -w waits for its end,
+# -p keeps one running).
+wineserver() { "$wine" wineserver "$@"; }
 # on_wine_host COMMAND...: runs a Linux command beside Wine, such as xdg-open,
 # whose desktop entries start Wine.
 on_wine_host() { ${VELQOR_WINE_HOST:+"$VELQOR_WINE_HOST"} "$@"; }
-# tries N: how many tries of 0.2 s a wait makes, N times VELQOR_WINE_WAIT_SCALE
-# (1 unless given): an emulated Wine takes seconds to start a program.
+# tries N: how many tries of 0.2 s a wait makes, N times VELQOR_WINE_WAIT_SCALE.
 tries() { echo $(($1 * ${VELQOR_WINE_WAIT_SCALE:-1})); }
 drive_c="$WINEPREFIX/drive_c"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "-- $*"; }
 
 # The visible X window with exactly this title, letter case included (xdotool
 # matches without regard to case: "velqor" would find "Velqor" too).
@@ -38,8 +43,7 @@ find_window() {  # find_window TITLE [TRIES]
     done
     return 1
 }
-
-gone() {
+title_gone() {  # title_gone TITLE
     for _ in $(seq "$(tries 100)"); do
         window_titled "$1" >/dev/null || return 0
         sleep 0.2
@@ -47,21 +51,27 @@ gone() {
     return 1
 }
 
-# Clicks a point of a window's client area given in twips (15 to a pixel
-# here). Wine draws the frame itself: the client area is centred across and
-# sits at the bottom.
-click_twips() {
-    local window=$1 client_width=$2 client_height=$3 x=$4 y=$5
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    local left=$(((WIDTH - client_width) / 2))
-    local top=$((HEIGHT - client_height - left))
-    xdotool mousemove --window "$window" $((left + x / 15)) $((top + y / 15)) click 1
+# Wine draws the frame itself: the client area is centred across and sits at
+# the bottom.
+client_origin() {
+    local width height
+    read -r width height < <(control_size client)
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local left=$(((WIDTH - width) / 2))
+    echo "$left $((HEIGHT - height - left))"
 }
 
 # Alt+F4 with the pointer on the window: the keys go where the pointer is.
 close_window() {
     xdotool mousemove --window "$1" 10 10
     xdotool key alt+F4
+}
+
+# Replaces the text of a box of the main window, then types.
+type_into() {  # type_into CONTROL TEXT
+    click_control "$main" "$1"
+    xdotool key End shift+Home BackSpace
+    xdotool type --delay 20 "$2"
 }
 
 # The data of a registry value as `reg query` prints it ("" for the default).
@@ -77,7 +87,7 @@ reg_value() {
     printf '%s\n' "$out" | grep -q "REG_SZ" || return 1
 }
 
-expect_value() {
+expect_value() {  # expect_value KEY NAME DATA
     local key=$1 name=$2 expected=$3 actual
     actual=$(reg_value "$key" "$name") || fail "$key [$name] is missing"
     [ "$actual" = "$expected" ] || fail "$key [$name] is '$actual', expected '$expected'"
@@ -104,15 +114,16 @@ fake_installs() {  # fake_installs VELQOR_EXE FAKE_GAME_EXE
     "$wine" reg add 'HKCR\unreal\Shell\open\command' /ve /d 'C:\ut2003\System\UT2003.exe "%1"' /f >/dev/null
 }
 
-# Starts c:\$velqor_folder\velqor.exe in the background as $velqor_pid and
-# sets $main to its main window. Waits for the window while the program runs
-# (up to two minutes, scaled: a busy machine takes its time over a long
-# registry value); a program that ended first fails with its status and what
-# Wine said.
+# Starts c:\$velqor_folder\velqor.exe in the background as $velqor_pid (ended
+# when the script ends) and sets $main to its main window. Waits for the
+# window while the program runs (up to two minutes, scaled: a busy machine
+# takes its time over a long registry value); a program that ended first
+# fails with its status and what Wine said.
 start_velqor() {
     local output="$WINEPREFIX/velqor-output.txt" status
     "$wine" "C:\\$velqor_folder\\velqor.exe" >"$output" 2>&1 &
     velqor_pid=$!
+    started_in_background "$velqor_pid"
     for _ in $(seq "$(tries 600)"); do
         main=$(window_titled Velqor) && return 0
         if ! kill -0 "$velqor_pid" 2>/dev/null; then
@@ -125,11 +136,34 @@ start_velqor() {
     fail "the main window did not open within $(($(tries 600) / 5)) s; velqor.exe still runs"
 }
 
-# Clicks "!!! Patch !!!" (3240,2880 twips, 1215 x 375) and sets $box to the
-# message box that answers.
+# Clicks "!!! Patch !!!" and sets $box to the message box that answers.
 click_patch() {
-    click_twips "$main" 312 223 $((3240 + 1215 / 2)) $((2880 + 375 / 2))
+    click_control "$main" make
     box=$(find_window velqor) || fail "no message box after the patch"
+}
+
+# Waits for the message box ($box), leaves a screenshot SHOT of it in $shots
+# when given, and closes it.
+read_box() {  # read_box [SHOT]
+    box=$(find_window velqor) || fail "no message box after the patch"
+    if [ -n "${1:-}" ]; then sleep 0.5; import -window "$box" -strip "$shots/$1"; fi
+    close_window "$box"
+    title_gone velqor || fail "the message box did not close"
+}
+
+# The text of the open message box into $message, as velqor-wine-probe.exe
+# ($probe) reads it: Wine's boxes copy nothing with Ctrl+C.
+box_text() {
+    find_window velqor >/dev/null || fail "no message box after the patch"
+    "$wine" "$probe" message-text >"$drive_c/message.txt" 2>/dev/null || fail "the probe found no message box"
+    message=$(tr -d '\r' <"$drive_c/message.txt")
+    rm -f "$drive_c/message.txt"
+}
+
+# Patches, and reads the message box that answers as read_box does.
+patch_and_read() {  # patch_and_read [SHOT]
+    click_control "$main" make
+    read_box "$@"
 }
 
 # Closes the main window: velqor.exe must end with it, with status 0.

@@ -1,7 +1,7 @@
 # What both roads from the Linux desktop check after the patch: the two desktop
-# entries and the mimeapps.list that a test started with other entries.
-# Sourced; expects fail().
-
+# entries and the mimeapps.list that a test started with other entries, the
+# verdict on a hostile link's start, and Wine's own entries planted beside
+# Velqor's. Sourced after test-lib.sh.
 # The mimeapps.list the tests start with, and what the patch must make of it.
 mimeapps_before='# kept by hand
 [Default Applications]
@@ -59,53 +59,32 @@ generic_digit_reading() {  # generic_digit_reading [COMMAND...]
 }
 
 # What the table of hostile links expects of a link that must start nothing.
-none='<not started>'
+none=$not_started
 
-# The hostile links whose address differs on the desktop road: before the
-# link goes on, each byte that no URI can hold is written as %XX there, as
-# the link was clicked (a desktop may hand it on decoded). A blank or a quote
-# then stays inside the one address, and no switch reaches the game; a
-# leading "-" still starts nothing. By the name of the row in the table.
-declare -A desktop_address=(
-  ["quote closing %1"]='127.0.0.1:7777%22%20-log%20%22'
-  ["quote and a switch"]='127.0.0.1%22%20%22-server'
-  ["blank"]='1.2.3.4:7777%20-log=x.log'
-  ["tab"]='1.2.3.4%09-log'
-  ["newline"]='1.2.3.4%0A-log'
-  ["carriage return"]='1.2.3.4%0D'
-  ["control character"]='a%01b'
-  ["delete character"]='a%7Fb'
-  ["leading - in quotes"]='%22-log%22'
-  ["quote inside"]='a%22b'
-  ["shell syntax"]='$(id);%60id%60%7Cx&y'
-  ["canary, shell forms"]='x?n=$VELQOR_CANARY&m=$%7BVELQOR_CANARY%7D'
-  ["outside Windows-1252"]='%C3%BC%E2%82%AC%E4%B8%AD'
-  ["no-break space"]='a%C2%A0-log'
-  ["line separator"]='a%E2%80%A8-log'
-)
-# desktop_expected NAME EXPECTED: what the game gets on the desktop road.
+# desktop_expected NAME EXPECTED: what the game gets on the desktop road (the
+# fourth field of the table's row NAME, when it has one; read_links).
 desktop_expected() { printf "%s" "${desktop_address[$1]-$2}"; }
 
 # The verdict on a start of the game by a hostile link: right when it started
 # once, minimized (RIGHT is 1), with the address the table expects, or with
 # another single argument that can hold no switch (a desktop's own form of the
 # link), and never with the value of the canary variable VELQOR_CANARY that
-# the table's links name. Prints it; returns 1 for a wrong start.
-judge_start() {  # judge_start NAME EXPECTED GOT RIGHT HOW
-    local name=$1 expected=$2 got=$3 right=$4 how=$5
+# the table's links name. Flags a wrong start in the open check.
+judge_start() {  # judge_start EXPECTED GOT RIGHT HOW
+    local expected=$1 got=$2 right=$3 how=$4
     if [ -n "${VELQOR_CANARY:-}" ] && [[ "$got" == *"$VELQOR_CANARY"* ]]; then
-        echo "FAIL [$name]: the canary variable was expanded into '${got:0:200}'" >&2
-        return 1
+        flag "the canary variable was expanded into '${got:0:200}'"
+        return 0
     fi
     if [ "$expected" = "$none" ] || [ "$right" != 1 ] ||
         { [ "$got" != "$expected" ] && [[ "$got" =~ [[:space:][:cntrl:]\"] || "$got" == -* ]]; }; then
-        echo "FAIL [$name]: $how with '${got:0:200}'" >&2
-        return 1
+        flag "$how with '${got:0:200}'"
+        return 0
     fi
     if [ "$got" = "$expected" ]; then
-        echo "   $name: started with the address"
+        echo "   started with the address"
     else
-        echo "   $name: started with '${got:0:60}' (the desktop's form of the link)"
+        echo "   started with '${got:0:60}' (the desktop's form of the link)"
     fi
 }
 
