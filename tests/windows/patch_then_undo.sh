@@ -81,8 +81,11 @@ command=$(awk '/^To put it back, run in a terminal:$/ {on = 1; next} on && /^  /
 [[ "$command" == "WINEPREFIX='$WINEPREFIX' "* ]] || fail "the undo command does not name the prefix $WINEPREFIX: $command"
 # A new terminal where that Wine is installed: no WINEPREFIX, WINELOADER or
 # WINEDEBUG of the tests. Without address randomization, as every Wine call
-# here (tools/wine64-run says why).
-on_wine_host env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$DISPLAY" \
+# here (tools/wine64-run says why). The session's TMPDIR, as a terminal of
+# the same session has it: Debian's Wine finds the prefix's running server
+# under it, and without it would start a second server for the prefix, whose
+# import the running one then never sees.
+on_wine_host env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$DISPLAY" ${TMPDIR:+TMPDIR="$TMPDIR"} \
     setarch "$(uname -m)" -R sh -c "$command" >"$drive_c/undo-line.out" 2>&1 ||
     fail "the undo line failed: $command: $(cat "$drive_c/undo-line.out")"
 rm -f "$drive_c/undo-line.out"
