@@ -24,7 +24,7 @@ cold_rounds=$(( rounds / 3 > 5 ? rounds / 3 : 5 ))
 wineserver=/usr/lib/wine/wineserver64
 mkdir -p "$top/build"
 root=$(mktemp -d "$top/build/wine-road-XXXXXX")
-export WINEPREFIX=$root/prefix WINELOADER=/usr/lib/wine/wine64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$root/prefix WINELOADER=/usr/lib/wine/wine64 WINEDEBUG=-all
 export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
 unset VELQOR_WINE VELQOR_WINE_HOST VELQOR_WINE_WAIT_SCALE VELQOR_PROBE_LOG
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
@@ -40,9 +40,10 @@ cleanup() {
     [[ "$server_tmp" =~ ^wine-[A-Za-z0-9]+$ ]] && rm -rf "${TMPDIR:-/tmp}/$server_tmp"
     rm -rf "$root"
 }
-trap cleanup EXIT
 mkdir -p "$HOME" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-source "$top/tests/windows/wine_ui.sh"
+# The tests' helpers for Wine (and its DLL overrides, tools/wine-env.sh).
+source "$top/tests/lib/wine.sh"
+at_exit cleanup
 fail() { echo "wine_desktop_road.sh: $*" >&2; exit 1; }
 
 # A prefix as the tests make it: Wine's fonts, captions drawn by Wine.
@@ -56,9 +57,7 @@ ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # clicked; it registers ut2k3 with the desktop.
 fake_installs "$bin/velqor.exe" "$bin/fake_game.exe"
 start_velqor
-click_patch
-close_window "$box"
-gone velqor || fail "the patch's message box did not close"
+patch_and_read
 close_velqor
 velqor_pid=
 apps=$XDG_DATA_HOME/applications
