@@ -118,9 +118,9 @@ std::string Machine(const Scratch& s, const std::string& below = "") {
 }
 const HKey localMachine = sys::hkeyLocalMachine;
 
-// Wine 8.0 keeps HKEY_CLASSES_ROOT as the machine's classes alone.
+// Wine 8.0 and 10.0 keep HKEY_CLASSES_ROOT as the machine's classes alone.
 constexpr const char* noMerge =
-    "Wine 8 does not merge HKEY_CURRENT_USER\\Software\\Classes into HKEY_CLASSES_ROOT (Merged View of "
+    "Wine 8 and 10 do not merge HKEY_CURRENT_USER\\Software\\Classes into HKEY_CLASSES_ROOT (Merged View of "
     "HKEY_CLASSES_ROOT: a key of the user's classes is read from there)";
 
 struct Row {
@@ -150,7 +150,7 @@ const Row rows[] = {
     // NULL. In that case, phkResult receives the same hKey handle".
     {"CreateNullSubkeyOfARootGivesTheRoot", [](Scratch&) { return Create(hkeyClassesRoot, nullptr); },
      "0, same handle",
-     "Wine 8 opens a new handle to the root (RegCreateKeyA reference page: the same hKey handle)"},
+     "Wine 8 and 10 open a new handle to the root (RegCreateKeyA reference page: the same hKey handle)"},
     {"OpenMissingKeyGives2AndHandle0", [](Scratch& s) { return Open(hkeyClassesRoot, s.Path("none").c_str()); },
      "2, handle 0"},
     // What a failed call leaves in its handle and type outputs is not
@@ -365,9 +365,9 @@ const Row rows[] = {
     {"KeyNameOf255Characters", [](Scratch& s) { return Create(s.key, std::string(255, 'k').c_str()); },
      "0, new handle"},
     {"KeyNameOf256CharactersGives87", [](Scratch& s) { return Create(s.key, std::string(256, 'k').c_str()); },
-     "87, handle 0", "Wine 8 takes key names of 256 characters (Registry Element Size Limits: 255)"},
+     "87, handle 0", "Wine 8 and 10 take key names of 256 characters (Registry Element Size Limits: 255)"},
     {"KeyNameOf300CharactersGives87", [](Scratch& s) { return Open(s.key, std::string(300, 'k').c_str()); },
-     "87, handle 0", "Wine 8 gives 234 from its ANSI conversion (Registry Element Size Limits: 255)"},
+     "87, handle 0", "Wine 8 and 10 give 234 from its ANSI conversion (Registry Element Size Limits: 255)"},
     {"ValueNameOf16383Characters",
      [](Scratch& s) { return Status(Set(s.key, std::string(16383, 'v').c_str(), sys::regSz, "x", 2)); }, "0"},
     {"ValueNameOf16384CharactersGives87",
@@ -399,7 +399,7 @@ void PrintTo(const Wording& row, std::ostream* out) { *out << row.status; }
 
 const Wording wordings[] = {
     {32, "another process",
-     "Wine 8 words it \"Sharing violation.\" (System Error Codes 0-499: \"The process cannot access the file because "
+     "Wine 8 and 10 word it \"Sharing violation.\" (System Error Codes 0-499: \"The process cannot access the file because "
      "it is being used by another process.\")"},
     {2, "."}, {5, "."}, {6, "."}, {87, "."}, {112, "."}, {161, "."}, {234, "."}, {1009, "."}, {1016, "."},
 };
