@@ -15,16 +15,13 @@
 #   flag MESSAGE...       notes what was wrong in the open check, which then
 #                         fails at check_end; the script goes on
 #   check_end             "ok N - NAME", or "not ok N - NAME: what was flagged"
-#   check NAME COMMAND... a check that is one command (in a subshell, with
-#                         errexit): ok when it succeeds, else not ok with
-#                         what it said
 #   skip REASON           the open check (or, outside one, the current step)
 #                         is skipped, with its reason: "skip N - NAME: REASON"
 #   skip_all REASON       the whole test is skipped (status 77, which CTest
 #                         counts as skipped); "skip - TEST: REASON"
 #   test_done             the closing line; fails the test when a check failed
 #
-# and what the scripts share besides: step, wait_until, a throwaway folder
+# and what the scripts share besides: step, a throwaway folder
 # removed however the script ends (work_folder), background programs ended
 # with it (started_in_background), and data files (data_file).
 set -euo pipefail
@@ -72,23 +69,6 @@ check_end() {
     open_check= open_flags=
 }
 
-check() {
-    local name=$1 status seen out
-    shift
-    check_end
-    set +e
-    out=$(set -e; "$@" 2>&1)
-    status=$?
-    set -e
-    if [ -n "$out" ]; then printf '%s\n' "$out" | sed 's/^/  | /'; fi
-    check_begin "$name"
-    if [ "$status" -ne 0 ]; then
-        seen=$(printf '%s\n' "$out" | sed -n 's/^FAIL: //p' | tail -n1 | cut -c1-300)
-        flag "${seen:-status $status}"
-    fi
-    check_end
-}
-
 skip() {
     local name=${open_check:-${current_step:-$test_name}}
     checks_done=$((checks_done + 1)) checks_skipped=$((checks_skipped + 1))
@@ -112,19 +92,6 @@ test_done() {
     local counted=
     [ "$checks_done" -eq 0 ] || counted=": $checks_done checks"
     echo "PASS: $test_name$counted$skipped${*:+ ($*)}"
-}
-
-# wait_until TRIES COMMAND...: tries the command every 0.1 s, TRIES times at
-# most, times VELQOR_WINE_WAIT_SCALE (1 unless given: an emulated Wine takes
-# seconds to start a program); true once it succeeded.
-wait_until() {
-    local tries=$(($1 * ${VELQOR_WINE_WAIT_SCALE:-1})) _
-    shift
-    for ((_ = 0; _ < tries; _++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # at_exit COMMAND...: runs the command when the script ends, however it ends,
