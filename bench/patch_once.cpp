@@ -46,8 +46,8 @@ bool OpenDirect(Direct& d) {
 bool DirectWrites(Direct& d, const std::u16string& utFolder, const std::u16string& ut2003Folder) {
     sqlite3* db = d.db;
     sqlite3_stmt *findKey = d.findKey, *addKey = d.addKey, *setValue = d.setValue;
-    std::vector<RegistryWrite> writes = UnrealRegistration(utFolder);
-    for (RegistryWrite& w : Ut2k3Registration(ut2003Folder)) writes.push_back(w);
+    std::vector<RegistryWrite> writes = UnrealRegistration(utFolder).Writes();
+    for (RegistryWrite& w : Ut2k3Registration(ut2003Folder).Writes()) writes.push_back(w);
     bool ok = true;
     for (const RegistryWrite& write : writes) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

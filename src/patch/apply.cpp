@@ -1,6 +1,8 @@
 // The patch's second step: the plan carried out. The undo file first, then
 // each scheme's writes in order, then the handler copy; what stops it midway
 // is kept for the closing message, with what was done before it.
+#include <algorithm>
+
 #include "patch/registry_target.h"
 #include "patch/steps.h"
 #include "registry/basRegistry.h"
@@ -37,12 +39,12 @@ bool Write(const SchemePlan& scheme, UndoRecord& undo) {
         if (failure.status != sys::statusAccessDenied) throw;
     }
     try {
-        undo.DropUnchangedMachineLines(scheme.registration.front().key);
+        undo.DropUnchangedMachineLines(SchemeKey(scheme.scheme));
         undo.Add(scheme.userBefore);
     } catch (const sys::Error& error) {
         throw UndoRefused{{NotSaved(error)}};
     }
-    WriteTo(userClasses, scheme.registration);
+    WriteTo(userClasses, scheme.registration.Writes());
     return true;
 }
 
@@ -72,14 +74,14 @@ Applied Apply(Plan& plan) {
     try {
         for (const SchemePlan& scheme : plan.schemes) {
             const bool refused = Write(scheme, plan.undo);
-            applied.written.push_back(scheme.name);
-            if (refused || scheme.inUserClasses) applied.forThisUser.push_back(scheme.name);
+            applied.written.push_back(scheme.scheme);
+            if (refused || scheme.inUserClasses) applied.forThisUser.push_back(scheme.scheme);
         }
         // A ut2k3 that the user's classes hold stays this user's, even where
         // the patch kept it as it was.
         if (plan.ut2k3InUserClasses &&
-            (applied.forThisUser.empty() || applied.forThisUser.back() != u"ut2k3://")) {
-            applied.forThisUser.push_back(u"ut2k3://");
+            std::find(applied.forThisUser.begin(), applied.forThisUser.end(), Scheme::Ut2k3) == applied.forThisUser.end()) {
+            applied.forThisUser.push_back(Scheme::Ut2k3);
         }
         if (plan.ut2k3Set) {
             // What an interrupted copy left goes first, whether or not a copy follows.

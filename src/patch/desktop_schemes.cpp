@@ -16,19 +16,19 @@ std::u16string DesktopSchemes(bool unrealRepointed, bool ut2k3Set, const std::u1
     };
     // The desktop is sent to the ut2k3 command only when it runs the handler
     // copy of this folder, compared as the patch compares it.
-    const RegistryWrite command = Ut2k3Registration(ut2003Folder).back();
+    const RegistryWrite command = Ut2k3Registration(ut2003Folder).command;
     std::uint32_t type = 0;
     std::vector<unsigned char> data;
     std::u16string text;
     if (ut2k3Set && basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(command.key), command.valueName, type, data) &&
         CommandText(type, data, text) && StartsHandler(text, ut2003Folder)) {
-        registerScheme(u"ut2k3", text);
+        registerScheme(SchemeKey(Scheme::Ut2k3), text);
     }
     if (unrealRepointed) {
-        const RegistryWrite unrealCommand = UnrealRegistration(u"").back();  // the key and value it was written to
+        const RegistryWrite unrealCommand = UnrealRegistration(u"").command;  // the key and value it was written to
         const RegValue unreal = basRegistry::QueryValue(sys::hkeyClassesRoot, unrealCommand.key, unrealCommand.valueName);
         const std::u16string* text = std::get_if<std::u16string>(&unreal);
-        registerScheme(u"unreal", text ? *text : u"");
+        registerScheme(SchemeKey(Scheme::Unreal), text ? *text : u"");
     }
     return notes;
 }

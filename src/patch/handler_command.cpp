@@ -1,6 +1,7 @@
 #include "patch/handler_command.h"
 
 #include "patch/folders.h"
+#include "patch/registrations.h"
 #include "platform.h"
 
 bool CommandText(std::uint32_t type, const std::vector<unsigned char>& data, std::u16string& text) {
@@ -23,5 +24,5 @@ bool StartsHandler(const std::u16string& command, const std::u16string& ut2003Fo
     // would get more than the link's address.
     if (first == std::u16string::npos || arguments.substr(first, last - first + 1) != u"\"%1\"") return false;
     // An unquoted path with a blank starts the program before the blank.
-    return SamePath(ProgramOfCommand(command), ut2003Folder + u"\\system\\velqor.exe");
+    return SamePath(ProgramOfCommand(command), HandlerFile(ut2003Folder));
 }

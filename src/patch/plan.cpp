@@ -31,13 +31,13 @@ bool KeyThere(const RegistryTarget& target, const std::u16string& key) {
 // with the link; then only the values that are missing, and a default verb
 // other than open, which would run another command.
 void PlanUt2k3(Plan& plan) {
-    const std::vector<RegistryWrite> registration = Ut2k3Registration(plan.ut2003Folder);
-    std::vector<RegistryWrite> writes = registration;
-    if (KeyThere(classesRoot, u"ut2k3")) {
+    const Registration registration = Ut2k3Registration(plan.ut2003Folder);
+    std::vector<RegistryWrite> writes = registration.Writes();
+    if (KeyThere(classesRoot, SchemeKey(Scheme::Ut2k3))) {
         std::vector<RegistryWrite> missing;
         std::u16string command;
         bool commandThere = false, commandOurs = false;
-        for (const RegistryWrite& write : registration) {
+        for (const RegistryWrite& write : registration.Writes()) {
             std::uint32_t type = 0;
             std::vector<unsigned char> data;
             const bool there =
@@ -50,11 +50,11 @@ void PlanUt2k3(Plan& plan) {
             }
             std::u16string text;
             const bool isText = CommandText(type, data, text);
-            if (&write == &registration.back()) {
+            if (write.part == Part::Command) {
                 commandThere = true;
                 commandOurs = isText && StartsHandler(text, plan.ut2003Folder);
                 command = isText ? text : u"(a value that is not a text)";
-            } else if (write.key == u"ut2k3\\Shell") {
+            } else if (write.part == Part::DefaultVerb) {
                 // An empty default verb is open; another verb runs another command.
                 if (!isText || (!text.empty() && text::FoldCase(text) != u"OPEN")) missing.push_back(write);
             }
@@ -63,8 +63,8 @@ void PlanUt2k3(Plan& plan) {
         else if (commandThere) plan.replacedCommand = command;
     }
     plan.ut2k3Set = true;
-    plan.ut2k3InUserClasses = KeyThere(userClasses, u"ut2k3");
-    if (!writes.empty()) plan.schemes.push_back({u"ut2k3://", writes, registration, {}, false});
+    plan.ut2k3InUserClasses = KeyThere(userClasses, SchemeKey(Scheme::Ut2k3));
+    if (!writes.empty()) plan.schemes.push_back({Scheme::Ut2k3, writes, registration, {}, false});
 }
 
 // The handler copy, found out before the first write: a patch that cannot
@@ -72,7 +72,7 @@ void PlanUt2k3(Plan& plan) {
 // none, or one that is not whole (a truncated copy, a link to a text), is
 // written.
 void PlanHandlerCopy(Plan& plan) {
-    plan.handlerFile = plan.ut2003Folder + u"\\system\\velqor.exe";
+    plan.handlerFile = HandlerFile(plan.ut2003Folder);
     plan.copyHandler = FileExists(plan.handlerFile) == booleanFalse || !sys::IsWholeProgram(plan.handlerFile);
     if (!plan.copyHandler) return;
     if (const std::u16string problem = sys::CopyProblem(sys::ProgramPath(), plan.handlerFile); !problem.empty()) {
@@ -91,19 +91,19 @@ void PlanHandlerCopy(Plan& plan) {
                 u"To set it up there, run Velqor as administrator (right-click velqor.exe, then \"Run as administrator\")";
             // An administrator's writes from this account land in the user's
             // own keys where the user's classes hold them.
-            std::vector<std::u16string> own;
-            for (const char16_t* scheme : {u"unreal", u"ut2k3"}) {
-                if (KeyThere(userClasses, scheme)) own.push_back(scheme);
+            std::vector<Scheme> own;
+            for (const Scheme scheme : {Scheme::Unreal, Scheme::Ut2k3}) {
+                if (KeyThere(userClasses, SchemeKey(scheme))) own.push_back(scheme);
             }
             if (own.empty()) {
                 plan.stop.push_back(run + u": that also registers the links for every user of this computer.");
             } else {
                 const bool one = own.size() == 1;
                 std::u16string names, removals;
-                for (const std::u16string& scheme : own) {
-                    names += (names.empty() ? u"" : u" and ") + scheme + u"://";
+                for (const Scheme scheme : own) {
+                    names += (names.empty() ? u"" : u" and ") + SchemeLink(scheme);
                     removals += (removals.empty() ? u"" : u" and ") +
-                                (u"reg delete \"HKCU\\Software\\Classes\\" + scheme + u"\" /f");
+                                (u"reg delete \"HKCU\\Software\\Classes\\" + SchemeKey(scheme) + u"\" /f");
                 }
                 plan.stop.push_back(run + u". This Windows user's own classes hold " + names +
                                     u" already, which an administrator's patch from this account changes for this "
@@ -122,8 +122,8 @@ void PlanUndo(Plan& plan) {
     std::vector<RegistryWrite> writes;
     for (SchemePlan& scheme : plan.schemes) {
         writes.insert(writes.end(), scheme.writes.begin(), scheme.writes.end());
-        scheme.inUserClasses = KeyThere(userClasses, scheme.registration.front().key);
-        scheme.userBefore = SavedState(userClasses, scheme.registration);
+        scheme.inUserClasses = KeyThere(userClasses, SchemeKey(scheme.scheme));
+        scheme.userBefore = SavedState(userClasses, scheme.registration.Writes());
     }
     // Kept where only this account, or the computer's administrators, can
     // change it, from the patch to the import: for an administrator's patch
@@ -167,11 +167,11 @@ Plan MakePlan(const std::u16string& utFolder, const std::u16string& ut2003Folder
         // and the folder is judged only when it is to be written.
         if (FileExists(utGame) == booleanFalse) {
             plan.unrealLeft = u"Unreal Tournament was not found: there is no file " + utGame + u".";
-        } else if (KeyThere(classesRoot, u"unreal")) {
+        } else if (KeyThere(classesRoot, SchemeKey(Scheme::Unreal))) {
             const std::u16string problem = FolderProblem(utFolder);
             if (problem.empty()) {
-                const std::vector<RegistryWrite> unreal = UnrealRegistration(utFolder);
-                plan.schemes.push_back({u"unreal://", unreal, unreal, {}, false});
+                const Registration unreal = UnrealRegistration(utFolder);
+                plan.schemes.push_back({Scheme::Unreal, unreal.Writes(), unreal, {}, false});
             } else {
                 plan.unrealLeft = u"The Unreal Tournament folder \"" + utFolder + u"\" cannot be used: " + problem + u".";
             }

@@ -8,8 +8,9 @@ namespace patch {
 namespace {
 
 // "unreal://", "unreal:// and ut2k3://".
-std::u16string Schemes(const std::vector<std::u16string>& names) {
-    return names.size() == 1 ? names.front() : names.front() + u" and " + names.back();
+std::u16string Schemes(const std::vector<Scheme>& schemes) {
+    const std::u16string first = SchemeLink(schemes.front());
+    return schemes.size() == 1 ? first : first + u" and " + SchemeLink(schemes.back());
 }
 
 std::vector<std::u16string> UndoLines(const Plan& plan) {
@@ -32,7 +33,7 @@ std::vector<std::u16string> UndoLines(const Plan& plan) {
 
 // A registration in the user's classes hides the machine's from this user,
 // and an administrator's writes from this account land there too.
-void AddForThisUser(std::vector<std::u16string>& lines, const std::vector<std::u16string>& schemes) {
+void AddForThisUser(std::vector<std::u16string>& lines, const std::vector<Scheme>& schemes) {
     if (schemes.empty()) return;
     const bool one = schemes.size() == 1;
     lines.push_back(u"\n" + Schemes(schemes) + (one ? u" was" : u" were") +
@@ -62,7 +63,7 @@ PatchResult Report(const Plan& plan, const Applied& applied) {
         }
         return result;
     }
-    const bool unrealWritten = !plan.schemes.empty() && plan.schemes.front().name == u"unreal://";
+    const bool unrealWritten = !plan.schemes.empty() && plan.schemes.front().scheme == Scheme::Unreal;
     if (!plan.ut2003Unusable.empty()) {
         result.message = {plan.ut2003Unusable, u"unreal:// was pointed back at Unreal Tournament in " + plan.utFolder +
                                                    u"; nothing else was changed."};

@@ -14,9 +14,9 @@ namespace patch {
 
 // One scheme's writes.
 struct SchemePlan {
-    std::u16string name;                      // "unreal://" or "ut2k3://"
+    Scheme scheme;
     std::vector<RegistryWrite> writes;        // to HKEY_CLASSES_ROOT, in order
-    std::vector<RegistryWrite> registration;  // written whole to the user's classes when the machine's refuse
+    Registration registration;                // written whole to the user's classes when the machine's refuse
     std::vector<regfile::Key> userBefore;     // what the user's classes held of it before the first write
     bool inUserClasses = false;               // the user's classes hold its key, so the writes land there
 };
@@ -40,8 +40,8 @@ struct Plan {
 struct Applied {
     bool changed = false;                     // a registry write or the copy was tried
     bool undoSaved = false;                   // the undo file holds what the writes replace
-    std::vector<std::u16string> written;      // the schemes written whole, in order
-    std::vector<std::u16string> forThisUser;  // of those, the ones in the user's own classes
+    std::vector<Scheme> written;              // the schemes written whole, in order
+    std::vector<Scheme> forThisUser;          // of those, the ones in the user's own classes
     std::vector<std::u16string> failure;      // what stopped it midway: the lines to show
 };
 

@@ -69,7 +69,7 @@ bool IsCommandText(const regfile::Value& value) {
 }
 
 bool IsCommandKey(std::u16string_view below) {
-    return SameName(below, u"unreal\\shell\\open\\command") || SameName(below, u"ut2k3\\shell\\open\\command");
+    return SameName(below, CommandKey(Scheme::Unreal)) || SameName(below, CommandKey(Scheme::Ut2k3));
 }
 
 bool Exists(sys::HKey root, const std::u16string& path, const std::u16string& name) {
@@ -336,10 +336,10 @@ namespace {
 
 // The folder of a registered command's program when the program is `tail`
 // in it (the patch's own forms), else the empty text.
-std::u16string FolderOfProgram(const std::u16string& scheme, std::u16string_view tail) {
+std::u16string FolderOfProgram(Scheme scheme, std::u16string_view tail) {
     std::uint32_t type = 0;
     std::vector<unsigned char> data;
-    if (!basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(scheme + u"\\shell\\open\\command"), u"", type, data)) return {};
+    if (!basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(CommandKey(scheme)), u"", type, data)) return {};
     std::u16string command;
     if (!CommandText(type, data, command)) return {};
     const std::u16string program = ProgramOfCommand(command);
@@ -354,8 +354,9 @@ std::u16string FolderOfProgram(const std::u16string& scheme, std::u16string_view
 
 std::vector<std::u16string> OldUndoFiles(const std::u16string& utFolder, const std::u16string& ut2003Folder) {
     std::vector<std::u16string> files;
-    for (const std::u16string& folder : {ut2003Folder, utFolder, FolderOfProgram(u"ut2k3", u"\\system\\velqor.exe"),
-                                         FolderOfProgram(u"unreal", u"\\system\\unrealtournament.exe")}) {
+    // HandlerFile of no folder: the handler's path below its folder.
+    for (const std::u16string& folder : {ut2003Folder, utFolder, FolderOfProgram(Scheme::Ut2k3, HandlerFile(u"")),
+                                         FolderOfProgram(Scheme::Unreal, u"\\system\\unrealtournament.exe")}) {
         if (folder.empty()) continue;
         const std::u16string file = OldUndoFile(folder);
         bool named = false;
@@ -367,8 +368,8 @@ std::vector<std::u16string> OldUndoFiles(const std::u16string& utFolder, const s
 
 std::u16string ForeignEntry(const std::vector<regfile::Key>& file) {
     // The keys and value names that a patch writes, whatever the folders.
-    std::vector<RegistryWrite> ours = UnrealRegistration(u"c:");
-    for (const RegistryWrite& write : Ut2k3Registration(u"c:")) ours.push_back(write);
+    std::vector<RegistryWrite> ours = UnrealRegistration(u"c:").Writes();
+    for (const RegistryWrite& write : Ut2k3Registration(u"c:").Writes()) ours.push_back(write);
     auto isOurs = [&](std::u16string_view key, const std::u16string* valueName) {
         for (const RegistryWrite& write : ours) {
             if (SameName(write.key, key) && (valueName == nullptr || SameName(write.valueName, *valueName))) return true;

@@ -174,7 +174,7 @@ TEST_F(Patch, DeniedRegistrationsGoToTheUsersOwnClasses) {
         if (!c.unrealKey) registry().Reset();
         if (c.ut2k3Works) {
             testfiles::WriteProgram(handler(), AnotherVersion());
-            for (const RegistryWrite& w : Ut2k3Registration(ut2003))
+            for (const RegistryWrite& w : Ut2k3Registration(ut2003).Writes())
                 registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
         }
         registry().standardUser = c.standardUser;
@@ -252,7 +252,7 @@ TEST_F(Patch, ConditionsOfEachStep) {
         if (c.ut2003Game) testfiles::WriteFile(ut2003Game, "ut2003");
         if (c.unrealKey) registry().Put("unreal", "", sys::regSz, Sz(u"x"));
         if (c.ut2k3Elsewhere) {
-            for (const RegistryWrite& w : Ut2k3Registration(base + u"\\elsewhere"))
+            for (const RegistryWrite& w : Ut2k3Registration(base + u"\\elsewhere").Writes())
                 registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
         }
         if (c.handlerThere) testfiles::WriteProgram(handler(), AnotherVersion());
@@ -326,8 +326,8 @@ TEST_F(Patch, FoldersWithBlanksAreQuotedInTheCommands) {
         EXPECT_EQ(patch::ReadStatus().statut2k3, u"ut2k3:// = ut2003.exe\"");
     }
     // A tab, which Windows allows in no file name, is quoted all the same.
-    EXPECT_EQ(UnrealRegistration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\System\\unrealtournament.exe\" \"%1\"");
-    EXPECT_EQ(Ut2k3Registration(u"c:\\a\tb").back().value, u"\"c:\\a\tb\\system\\velqor.exe\" \"%1\"");
+    EXPECT_EQ(UnrealRegistration(u"c:\\a\tb").command.value, u"\"c:\\a\tb\\System\\unrealtournament.exe\" \"%1\"");
+    EXPECT_EQ(Ut2k3Registration(u"c:\\a\tb").command.value, u"\"c:\\a\tb\\system\\velqor.exe\" \"%1\"");
 }
 
 // A folder text that cannot make a working command is refused, naming the
@@ -539,7 +539,7 @@ TEST_F(Patch, Ut2k3RegistrationIsKeptOnlyWhenItStartsThisHandler) {
         SCOPED_TRACE(c.why);
         registry().Reset();
         registry().Put("unreal", "", sys::regSz, Sz(u"x"));
-        const std::vector<RegistryWrite> layout = Ut2k3Registration(ut2003);
+        const std::vector<RegistryWrite> layout = Ut2k3Registration(ut2003).Writes();
         for (std::size_t i = 0; i < layout.size(); ++i) {
             if (int(i) == c.missing) continue;
             std::string data = Sz(layout[i].value);
@@ -582,7 +582,7 @@ TEST_F(Patch, Ut2k3RegistrationIsKeptOnlyWhenItStartsThisHandler) {
 // patch before its first write; "not found" means absent.
 TEST_F(Patch, FailedLookupsStopThePatch) {
     registry().Put("unreal", "", sys::regSz, Sz(u"x"));
-    for (const RegistryWrite& w : Ut2k3Registration(ut2003))
+    for (const RegistryWrite& w : Ut2k3Registration(ut2003).Writes())
         registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
     testfiles::WriteFile(handler(), "an older copy");
     const std::int32_t busy = 170;  // ERROR_BUSY

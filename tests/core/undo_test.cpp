@@ -171,7 +171,7 @@ TEST_F(Undo, WhatALaterPatchChangesFirstIsAdded) {
 // A patch that writes nothing saves nothing and says nothing of it.
 TEST_F(Undo, NothingWrittenNothingSaved) {
     registry().Reset();
-    for (const RegistryWrite& w : Ut2k3Registration(ut2003))
+    for (const RegistryWrite& w : Ut2k3Registration(ut2003).Writes())
         registry().Put(sys::ToAnsi(w.key), sys::ToAnsi(w.valueName), sys::regSz, Sz(w.value));
     testfiles::MakeGame(ut2003, u"velqor.exe");
     const patch::PatchResult result = patch::RunPatch(ut, ut2003);

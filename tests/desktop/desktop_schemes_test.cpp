@@ -63,7 +63,7 @@ TEST(DesktopSchemes, OnlySchemesThatPointWhereThePatchMeant) {
             } else if (before == "another handler") {
                 const std::u16string other = base + u"\\other";
                 testfiles::MakeGame(other, u"velqor.exe");
-                for (const RegistryWrite& write : Ut2k3Registration(other))
+                for (const RegistryWrite& write : Ut2k3Registration(other).Writes())
                     registry().Put(sys::ToAnsi(write.key), sys::ToAnsi(write.valueName), sys::regSz, Sz(write.value));
             } else {
                 registry().Put("ut2k3\\Shell\\open\\command", "", sys::regSz,
