@@ -16,13 +16,14 @@ std::u16string DesktopSchemes(bool unrealRepointed, bool ut2k3Set, const std::u1
     };
     // The desktop is sent to the ut2k3 command only when it runs the handler
     // copy of this folder, compared as the patch compares it.
-    const RegistryWrite command = Ut2k3Registration(ut2003Folder).command;
-    std::uint32_t type = 0;
-    std::vector<unsigned char> data;
-    std::u16string text;
-    if (ut2k3Set && basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(command.key), command.valueName, type, data) &&
-        CommandText(type, data, text) && StartsHandler(text, ut2003Folder)) {
-        registerScheme(SchemeKey(Scheme::Ut2k3), text);
+    if (ut2k3Set) {
+        const RegistryWrite command = Ut2k3Registration(ut2003Folder).command;
+        const basRegistry::RawValue found =
+            basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(command.key), command.valueName);
+        std::u16string text;
+        if (found.there && CommandText(found.type, found.data, text) && StartsHandler(text, ut2003Folder)) {
+            registerScheme(SchemeKey(Scheme::Ut2k3), text);
+        }
     }
     if (unrealRepointed) {
         const RegistryWrite unrealCommand = UnrealRegistration(u"").command;  // the key and value it was written to

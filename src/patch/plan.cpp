@@ -3,28 +3,13 @@
 #include "common/text.h"
 #include "patch/folders.h"
 #include "patch/handler_command.h"
+#include "patch/lookups.h"
 #include "patch/registry_target.h"
 #include "patch/steps.h"
-#include "registry/basRegistry.h"
 
 namespace patch {
 
 namespace {
-
-// A key or value that could not be looked at: the patch cannot tell whether
-// it is there, so it stops before writing anything.
-struct LookupFailed {
-    std::u16string key;  // with its root
-    std::int32_t status;
-};
-
-// The store's answer is trusted only when it is "there" or "not there".
-bool KeyThere(const RegistryTarget& target, const std::u16string& key) {
-    const bool there = basRegistry::KeyExists(target.root, target.Path(key)) != booleanFalse;
-    const std::int32_t status = basRegistry::lookupStatus;
-    if (status != 0 && status != sys::statusFileNotFound) throw LookupFailed{target.Name(key), status};
-    return there;
-}
 
 // What the patch writes of the ut2k3 registration: all six values, unless
 // the command there already starts the handler copy of this UT2003 folder
@@ -38,18 +23,13 @@ void PlanUt2k3(Plan& plan) {
         std::u16string command;
         bool commandThere = false, commandOurs = false;
         for (const RegistryWrite& write : registration.Writes()) {
-            std::uint32_t type = 0;
-            std::vector<unsigned char> data;
-            const bool there =
-                basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(write.key), write.valueName, type, data);
-            const std::int32_t status = basRegistry::lookupStatus;
-            if (status != 0 && status != sys::statusFileNotFound) throw LookupFailed{classesRoot.Name(write.key), status};
-            if (!there) {
+            const basRegistry::RawValue found = ValueThere(classesRoot, write.key, write.valueName);
+            if (!found.there) {
                 missing.push_back(write);
                 continue;
             }
             std::u16string text;
-            const bool isText = CommandText(type, data, text);
+            const bool isText = CommandText(found.type, found.data, text);
             if (write.part == Part::Command) {
                 commandThere = true;
                 commandOurs = isText && StartsHandler(text, plan.ut2003Folder);
@@ -197,8 +177,6 @@ Plan MakePlan(const std::u16string& utFolder, const std::u16string& ut2003Folder
         }
         if (!plan.schemes.empty()) PlanUndo(plan);
     } catch (const LookupFailed& failure) {
-        plan.stop = {u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)};
-    } catch (const UndoLookupFailed& failure) {
         plan.stop = {u"Could not read the registry key " + failure.key + u": " + sys::StatusText(failure.status)};
     } catch (const UndoRefused& refused) {
         plan.stop = refused.lines;

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "patch/folders.h"
 #include "patch/handler_command.h"
+#include "patch/lookups.h"
 #include "patch/patch.h"
 #include "registry/basRegistry.h"
 
@@ -52,11 +53,6 @@ bool Named(const std::vector<regfile::Key>& keys, std::u16string_view path) {
     return false;
 }
 
-void CheckLookup(const std::u16string& key) {
-    const std::int32_t status = basRegistry::lookupStatus;
-    if (status != 0 && status != sys::statusFileNotFound) throw UndoLookupFailed{key, status};
-}
-
 // A command as the shell runs it: a text, with its closing NUL and none before.
 bool IsCommandText(const regfile::Value& value) {
     if (value.type != sys::regSz && value.type != sys::regExpandSz) return false;
@@ -70,12 +66,6 @@ bool IsCommandText(const regfile::Value& value) {
 
 bool IsCommandKey(std::u16string_view below) {
     return SameName(below, CommandKey(Scheme::Unreal)) || SameName(below, CommandKey(Scheme::Ut2k3));
-}
-
-bool Exists(sys::HKey root, const std::u16string& path, const std::u16string& name) {
-    const bool there = basRegistry::KeyExists(root, path) != booleanFalse;
-    CheckLookup(name);
-    return there;
 }
 
 }  // namespace
@@ -96,14 +86,13 @@ std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::ve
         std::u16string hiddenInMachine;
         for (std::size_t end = write.key.find(u'\\');; end = write.key.find(u'\\', end + 1)) {
             const std::u16string key = write.key.substr(0, end);
-            const bool there = Exists(target.root, target.Path(key), target.Name(key));
+            const bool there = KeyThere(target, key);
             if (!there) {
                 missing = hiddenInMachine.empty() ? target.Name(key) : hiddenInMachine;
                 break;
             }
             if (&target == &classesRoot && hiddenInMachine.empty() &&
-                Exists(userClasses.root, userClasses.Path(key), userClasses.Name(key)) &&
-                !Exists(machineClasses.root, machineClasses.Path(key), machineClasses.Name(key))) {
+                KeyThere(userClasses, key) && !KeyThere(machineClasses, key)) {
                 hiddenInMachine = machineClasses.Name(key);
             }
             if (end == std::u16string::npos) break;
@@ -119,11 +108,12 @@ std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::ve
             key = &saved.back();
         }
         if (HasValue(*key, write.valueName)) continue;
+        basRegistry::RawValue found = ValueThere(target, write.key, write.valueName);
+        const bool there = found.there;
         regfile::Value value;
         value.name = write.valueName;
-        const bool there =
-            basRegistry::QueryRaw(target.root, target.Path(write.key), write.valueName, value.type, value.data);
-        CheckLookup(path);
+        value.type = found.type;
+        value.data = std::move(found.data);
         value.remove = !there;
         // A command that is not a text starts nothing: the file removes it
         // rather than hold a command that is no text, which it never holds.
@@ -139,11 +129,6 @@ std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::ve
 
 namespace {
 
-// The last lookup said "there" or "not there".
-bool LookupAnswered() {
-    return basRegistry::lookupStatus == 0 || basRegistry::lookupStatus == sys::statusFileNotFound;
-}
-
 // Where HKEY_CLASSES_ROOT's key lies now: in the user's classes when they
 // hold it, else in the machine's. The full name there, or the empty text for
 // a key that is not below HKEY_CLASSES_ROOT or could not be looked at.
@@ -151,9 +136,9 @@ std::u16string WhereItLies(const std::u16string& path) {
     const std::u16string root = classesRoot.Name(u"");
     if (path.size() <= root.size() || !SameName(std::u16string_view(path).substr(0, root.size()), root)) return {};
     const std::u16string key = path.substr(root.size());
-    const bool user = basRegistry::KeyExists(userClasses.root, userClasses.Path(key)) != booleanFalse;
-    if (!LookupAnswered()) return {};
-    return user ? userClasses.Name(key) : machineClasses.Name(key);
+    const basRegistry::Lookup user = basRegistry::LookUpKey(userClasses.root, userClasses.Path(key));
+    if (!user.Answered()) return {};
+    return user.there ? userClasses.Name(key) : machineClasses.Name(key);
 }
 
 }  // namespace
@@ -301,8 +286,8 @@ void UndoRecord::DropUnchangedMachineLines(const std::u16string& scheme) {
         }
         const std::u16string path = name.substr(std::u16string(machineClasses.rootName).size() + 1);
         if (key->remove) {
-            const bool exists = basRegistry::KeyExists(machineClasses.root, path) != booleanFalse;
-            if (!exists && LookupAnswered()) {
+            const basRegistry::Lookup exists = basRegistry::LookUpKey(machineClasses.root, path);
+            if (exists.Answered() && !exists.there) {
                 key = keys_.erase(key);
                 unwritten_ = true;
             } else {
@@ -311,11 +296,10 @@ void UndoRecord::DropUnchangedMachineLines(const std::u16string& scheme) {
             continue;
         }
         for (auto value = key->values.begin(); value != key->values.end();) {
-            std::uint32_t type = 0;
-            std::vector<unsigned char> data;
-            const bool exists = basRegistry::QueryRaw(machineClasses.root, path, value->name, type, data);
-            const bool same = value->remove ? !exists : exists && type == value->type && data == value->data;
-            if (same && LookupAnswered()) {
+            const basRegistry::RawValue found = basRegistry::QueryRaw(machineClasses.root, path, value->name);
+            const bool same = value->remove ? !found.there
+                                            : found.there && found.type == value->type && found.data == value->data;
+            if (same && found.Answered()) {
                 value = key->values.erase(value);
                 unwritten_ = true;
             } else {
@@ -337,11 +321,9 @@ namespace {
 // The folder of a registered command's program when the program is `tail`
 // in it (the patch's own forms), else the empty text.
 std::u16string FolderOfProgram(Scheme scheme, std::u16string_view tail) {
-    std::uint32_t type = 0;
-    std::vector<unsigned char> data;
-    if (!basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(CommandKey(scheme)), u"", type, data)) return {};
+    const basRegistry::RawValue found = basRegistry::QueryRaw(classesRoot.root, classesRoot.Path(CommandKey(scheme)), u"");
     std::u16string command;
-    if (!CommandText(type, data, command)) return {};
+    if (!found.there || !CommandText(found.type, found.data, command)) return {};
     const std::u16string program = ProgramOfCommand(command);
     if (program.size() <= tail.size() ||
         text::FoldCase(std::u16string_view(program).substr(program.size() - tail.size())) != text::FoldCase(tail)) {
@@ -410,8 +392,8 @@ std::u16string ForeignEntry(const std::vector<regfile::Key>& file) {
         // shows the user's over a machine that had none: the patch made the
         // machine's with a key below it.
         if (key->remove && place == &machineClasses && SameName(below, u"unreal")) {
-            const bool user = basRegistry::KeyExists(userClasses.root, userClasses.Path(u"unreal")) != booleanFalse;
-            if (!user || !LookupAnswered()) {
+            const basRegistry::Lookup user = basRegistry::LookUpKey(userClasses.root, userClasses.Path(u"unreal"));
+            if (!user.Answered() || !user.there) {
                 return u"it deletes " + key->path + u", the computer's own unreal:// registration, which no patch "
                        u"creates while this user's classes hold no unreal key";
             }

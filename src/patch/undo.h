@@ -22,14 +22,9 @@ std::u16string OldUndoFile(const std::u16string& gameFolder);
 // that is not there yet is deleted (the highest one missing), a value that is
 // not there is removed, one that is comes back with its type and bytes.
 // Keys are named as the registry editor names them; nothing above a
-// registration's own key is ever deleted. Throws UndoLookupFailed when a key
-// or value cannot be read.
+// registration's own key is ever deleted. Throws LookupFailed
+// (patch/lookups.h) when a key or value cannot be read.
 std::vector<regfile::Key> SavedState(const RegistryTarget& target, const std::vector<RegistryWrite>& writes);
-
-struct UndoLookupFailed {
-    std::u16string key;  // with its root
-    std::int32_t status;
-};
 
 // Adds to `file` what `saved` holds that `file` does not hold yet, so that the
 // state from before the first patch is never replaced by one of Velqor's own.

@@ -7,9 +7,18 @@
 namespace basRegistry {
 
 std::int32_t regStatus = 0;
-std::int32_t lookupStatus = 0;
 
 namespace {
+
+// Opens the key and closes it again: whether it could be opened, and the
+// status of the open.
+bool OpenAndClose(sys::HKey root, const std::u16string& keyPath, std::int32_t& status) {
+    sys::HKey key = 0;
+    status = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
+    const bool opened = key != 0;
+    regStatus = sys::RegCloseKey(key);
+    return opened;
+}
 
 struct NumberParts {
     bool negative = false;
@@ -65,11 +74,14 @@ std::int32_t ToInt32(const std::u16string& text) {
 }
 
 Boolean KeyExists(sys::HKey root, const std::u16string& keyPath) {
-    sys::HKey key = 0;
-    lookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
-    Boolean exists = key != 0 ? booleanTrue : booleanFalse;
-    regStatus = sys::RegCloseKey(key);
-    return exists;
+    std::int32_t status = 0;
+    return OpenAndClose(root, keyPath, status) ? booleanTrue : booleanFalse;
+}
+
+Lookup LookUpKey(sys::HKey root, const std::u16string& keyPath) {
+    Lookup lookup;
+    lookup.there = OpenAndClose(root, keyPath, lookup.status);
+    return lookup;
 }
 
 RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName) {
@@ -77,16 +89,16 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
     std::uint32_t size = 0;
     std::uint32_t type = 0;
     RegValue result = std::u16string();
-    lookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
+    regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
     if (key != 0) {
         const std::string name = sys::ToAnsi(valueName);
-        lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
+        regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
         if (type == sys::regSz) {
             // A buffer of as many blanks as the first phase reported bytes.
             std::string buffer(size, ' ');
             std::uint32_t dataType = 0;
-            lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &dataType,
-                                                             reinterpret_cast<unsigned char*>(buffer.data()), &size);
+            regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &dataType,
+                                              reinterpret_cast<unsigned char*>(buffer.data()), &size);
             std::u16string textBuffer = sys::FromAnsi(buffer);
             if (regStatus == 0) {
                 std::size_t nul = textBuffer.find(u'\0');
@@ -95,7 +107,7 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
         } else if (type == sys::regDword) {
             std::uint32_t numberSize = 4;
             unsigned char data[4] = {};
-            lookupStatus = regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, data, &numberSize);
+            regStatus = sys::RegQueryValueExA(key, name.c_str(), nullptr, &type, data, &numberSize);
             // Little-endian, read as a signed number.
             const std::uint32_t bits = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
             if (regStatus == 0) result = static_cast<std::int32_t>(bits);
@@ -105,26 +117,27 @@ RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u1
     return result;
 }
 
-bool QueryRaw(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName, std::uint32_t& type,
-              std::vector<unsigned char>& data) {
+RawValue QueryRaw(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName) {
+    RawValue value;
     sys::HKey key = 0;
-    data.clear();
-    lookupStatus = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
+    std::int32_t status = regStatus = sys::RegOpenKeyA(root, sys::ToAnsi(keyPath).c_str(), &key);
     if (key != 0) {
         std::uint32_t size = 0;
-        lookupStatus = regStatus = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size);
+        status = regStatus = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &value.type, nullptr, &size);
         // Another writer may make it longer between the two calls.
-        while (lookupStatus == 0 || lookupStatus == sys::statusMoreData) {
-            data.resize(size);
-            lookupStatus = regStatus = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &type, data.data(), &size);
-            if (lookupStatus == 0) {
-                data.resize(size);
+        while (status == 0 || status == sys::statusMoreData) {
+            value.data.resize(size);
+            status = regStatus = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &value.type, value.data.data(), &size);
+            if (status == 0) {
+                value.data.resize(size);
                 break;
             }
         }
     }
     regStatus = sys::RegCloseKey(key);
-    return lookupStatus == 0;
+    value.there = status == 0;
+    value.status = status;
+    return value;
 }
 
 std::int32_t SetValue(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName,

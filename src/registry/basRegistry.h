@@ -15,24 +15,36 @@ namespace basRegistry {
 // runs to its end, the status of its RegCloseKey.
 extern std::int32_t regStatus;
 
-// How the last KeyExists or QueryValue went, before its close: 0 when the key
-// (and the value) was found, sys::statusFileNotFound when it is not there, any
-// other status when the registry could not tell (a busy store, no access). A
-// caller that must not take a failed read for "absent" looks here.
-extern std::int32_t lookupStatus;
-
 // True when the key can be opened.
 Boolean KeyExists(sys::HKey root, const std::u16string& keyPath);
+
+// What a lookup found, with the status of the call that told it.
+struct Lookup {
+    bool there = false;
+    // 0 when there, sys::statusFileNotFound when not there; any other status
+    // is the registry's failure (a busy store, no access).
+    std::int32_t status = 0;
+    // The registry told "there" or "not there"; otherwise `there` says
+    // nothing. A caller that must not take a failed read for "not there"
+    // looks here.
+    bool Answered() const { return status == sys::statusSuccess || status == sys::statusFileNotFound; }
+};
+
+// KeyExists with the status of its open: there when the key could be opened.
+Lookup LookUpKey(sys::HKey root, const std::u16string& keyPath);
 
 // The text or number stored, or the empty text for a missing key or value, a
 // failed read and any type other than REG_SZ and REG_DWORD.
 RegValue QueryValue(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName);
 
-// The value's type and bytes exactly as stored, texts in UTF-16LE (the wide
-// query), for putting it back later. True when found; lookupStatus tells a
-// missing key or value from one that could not be read.
-bool QueryRaw(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName, std::uint32_t& type,
-              std::vector<unsigned char>& data);
+// A value exactly as stored, for putting it back later: there when the key
+// and the value were found.
+struct RawValue : Lookup {
+    std::uint32_t type = 0;
+    std::vector<unsigned char> data;  // texts in UTF-16LE (the wide query)
+};
+
+RawValue QueryRaw(sys::HKey root, const std::u16string& keyPath, const std::u16string& valueName);
 
 // Creates the key with any missing keys above it and writes the value: as
 // REG_DWORD when it counts as a number, otherwise as REG_SZ trimmed of blanks.
