@@ -1,8 +1,10 @@
 // The patch's second step: the plan carried out. The undo file first, then
-// each scheme's writes in order, then the handler copy; what stops it midway
-// is kept for the closing message, with what was done before it.
+// each scheme's writes in order, then the handler copy, and the schemes told
+// to the Linux desktop; what stops it midway is kept for the closing
+// message, with what was done before it.
 #include <algorithm>
 
+#include "patch/desktop_schemes.h"
 #include "patch/registry_target.h"
 #include "patch/steps.h"
 #include "registry/basRegistry.h"
@@ -96,6 +98,13 @@ Applied Apply(Plan& plan) {
         applied.failure = refused.lines;
     } catch (const sys::Error& error) {
         applied.failure = {error.Message()};
+    }
+    // The desktop is told only of a patch that went through: unreal when
+    // it was just re-pointed, ut2k3 when it is set up.
+    if (applied.failure.empty()) {
+        const bool unrealWritten =
+            std::find(applied.written.begin(), applied.written.end(), Scheme::Unreal) != applied.written.end();
+        applied.desktopNotes = DesktopSchemes(unrealWritten, plan.ut2k3Set, plan.ut2003Folder);
     }
     return applied;
 }

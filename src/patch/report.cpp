@@ -1,6 +1,6 @@
 // The patch's third step: the closing message, made from the plan and from
-// what applying it did. Every outcome is one branch of this file.
-#include "patch/desktop_schemes.h"
+// what applying it did. Every outcome is one branch of this file; it writes
+// nothing, only composes.
 #include "patch/steps.h"
 
 namespace patch {
@@ -63,7 +63,6 @@ PatchResult Report(const Plan& plan, const Applied& applied) {
         }
         return result;
     }
-    const bool unrealWritten = !plan.schemes.empty() && plan.schemes.front().scheme == Scheme::Unreal;
     if (!plan.ut2003Unusable.empty()) {
         result.message = {plan.ut2003Unusable, u"unreal:// was pointed back at Unreal Tournament in " + plan.utFolder +
                                                    u"; nothing else was changed."};
@@ -75,10 +74,8 @@ PatchResult Report(const Plan& plan, const Applied& applied) {
         }
     }
     AddForThisUser(result.message, applied.forThisUser);
-    // What the Linux desktop, where there is one, says of the schemes (each
-    // note after an empty line).
-    const std::u16string desktopNotes = DesktopSchemes(unrealWritten, plan.ut2k3Set, plan.ut2003Folder);
-    if (!desktopNotes.empty()) result.message.push_back(desktopNotes.substr(1));
+    // What the Linux desktop said of the schemes (each note after an empty line).
+    if (!applied.desktopNotes.empty()) result.message.push_back(applied.desktopNotes.substr(1));
     return result;
 }
 

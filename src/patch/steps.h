@@ -43,6 +43,9 @@ struct Applied {
     std::vector<Scheme> written;              // the schemes written whole, in order
     std::vector<Scheme> forThisUser;          // of those, the ones in the user's own classes
     std::vector<std::u16string> failure;      // what stopped it midway: the lines to show
+    // What the Linux desktop, where there is one, said when it was told the
+    // schemes: each note after an empty line, or the empty text.
+    std::u16string desktopNotes;
 };
 
 Plan MakePlan(const std::u16string& utFolder, const std::u16string& ut2003Folder);
