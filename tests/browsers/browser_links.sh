@@ -156,6 +156,11 @@ if [ "$mode" = stand-in ]; then
 else
     velqor_exe=$1 fake_game=$2 shots=${3:-}
     source "$test_lib/wine.sh"
+    # Wine's background services start with this server and stay. With no
+    # session bus they would start one of their own through dbus-launch
+    # (dbus-x11), which no browser's bus ends: an address that names no bus
+    # keeps them from it.
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-session-bus
     # One server for every Wine call here (tools/test-windows.sh)
     "$WINESERVER" -p
     fake_installs "$velqor_exe" "$fake_game"
